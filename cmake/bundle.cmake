@@ -1,0 +1,27 @@
+# Joins web files into one embedded text.
+#   cmake -DOUT=file -DWEB=dir -DINPUTS="a.js;b.js" -P bundle.cmake
+# Each input is appended in order (a line feed between two inputs); inside any
+# input, a marker /*@include NAME*/ is replaced by the content of WEB/NAME.
+set(result "")
+set(first TRUE)
+foreach(name IN LISTS INPUTS)
+  file(READ "${WEB}/${name}" text)
+  while(text MATCHES "/\\*@include ([A-Za-z0-9_.-]+)\\*/")
+    set(inc "${CMAKE_MATCH_1}")
+    file(READ "${WEB}/${inc}" inctext)
+    string(REPLACE "/*@include ${inc}*/" "${inctext}" text "${text}")
+  endwhile()
+  if(first)
+    set(result "${text}")
+    set(first FALSE)
+  else()
+    string(APPEND result "\n" "${text}")
+  endif()
+endforeach()
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL result)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${result}")

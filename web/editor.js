@@ -1,0 +1,1 @@
+// The editor (first version follows).
