@@ -1,7 +1,8 @@
 # Joins web files into one embedded text.
-#   cmake -DOUT=file -DWEB=dir -DINPUTS="a.js;b.js" -P bundle.cmake
+#   cmake -DOUT=file -DWEB=dir -DINPUTS=a.js,b.js -P bundle.cmake
 # Each input is appended in order (a line feed between two inputs); inside any
 # input, a marker /*@include NAME*/ is replaced by the content of WEB/NAME.
+string(REPLACE "," ";" INPUTS "${INPUTS}")
 set(result "")
 set(first TRUE)
 foreach(name IN LISTS INPUTS)

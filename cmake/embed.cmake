@@ -16,7 +16,7 @@ function(pravik_bundle out)
   foreach(f IN LISTS B_INPUTS B_DEPS)
     list(APPEND deps ${WEB_DIR}/${f})
   endforeach()
-  string(REPLACE ";" "\\;" inputs_arg "${B_INPUTS}")
+  string(REPLACE ";" "," inputs_arg "${B_INPUTS}")
   add_custom_command(
     OUTPUT ${EMBED_DIR}/${out}
     COMMAND ${CMAKE_COMMAND} -DOUT=${EMBED_DIR}/${out} -DWEB=${WEB_DIR}
@@ -52,14 +52,15 @@ foreach(i RANGE 0 ${last} 2)
   list(GET PRAVIK_RESOURCES ${j} path)
   list(APPEND embed_files ${path})
   string(APPEND asm
-    "    \".section .rodata\\n\"\n"
+    "    \".pushsection .rodata\\n\"\n"
     "    \".balign 16\\n\"\n"
     "    \".global pravik_res_${name}\\n\"\n"
     "    \"pravik_res_${name}:\\n\"\n"
     "    \".incbin \\\"${path}\\\"\\n\"\n"
     "    \".global pravik_res_${name}_end\\n\"\n"
     "    \"pravik_res_${name}_end:\\n\"\n"
-    "    \".byte 0\\n\"\n")
+    "    \".byte 0\\n\"\n"
+    "    \".popsection\\n\"\n")
   string(APPEND decl "extern const char pravik_res_${name}[];\nextern const char pravik_res_${name}_end[];\n")
   string(APPEND table "std::string_view res_${name}() { return {pravik_res_${name}, static_cast<size_t>(pravik_res_${name}_end - pravik_res_${name})}; }\n")
 endforeach()
@@ -69,7 +70,7 @@ file(WRITE ${EMBED_DIR}/resources.cpp.in
 #include \"app/resources.hpp\"
 
 __asm__(
-${asm}    \".previous\\n\");
+${asm});
 
 extern \"C\" {
 ${decl}}
@@ -80,3 +81,4 @@ ${table}}  // namespace pravik::res
 configure_file(${EMBED_DIR}/resources.cpp.in ${EMBED_DIR}/resources.cpp COPYONLY)
 set_source_files_properties(${EMBED_DIR}/resources.cpp PROPERTIES OBJECT_DEPENDS "${embed_files}")
 set(PRAVIK_RESOURCES_CPP ${EMBED_DIR}/resources.cpp)
+add_custom_target(pravik_web DEPENDS ${EMBED_DIR}/core.js ${EMBED_DIR}/page.html)
