@@ -1,8 +1,268 @@
 var TOKEN = "__TOKEN__";
-var Base = {
-  api: function (path, body) {
-    return fetch(path, { method: "POST", headers: { "X-Token": TOKEN, "Content-Type": "application/json" },
-      body: body === undefined ? "{}" : JSON.stringify(body) }).then(function (r) { return r.json(); });
+// Base: the page frame every window shares. Requests to the local server with
+// the session token, the message strip, the busy layer, dialogs with their
+// focus stack, the confirmation, the about dialog with the first-run terms,
+// the page-wide click and Escape rules, and the update check with the news bar.
+var Base = (function () {
+  "use strict";
+  var SITE = "__SITEURL__";
+  var FAIL = "משהו לא הצליח. נסו שוב.";
+  var GONE = "התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.";
+  var stack = [];        // focus stack: { id, el } per open dialog, last opened last
+  var toastTimer = 0;
+  var firstRun = false;  // the about dialog is showing the first-run terms
+  var downOn = null;     // where the last pointer press began (outside clicks)
+  var B = { news: null };
+
+  function noop() {}
+  function $(id) { return document.getElementById(id); }
+
+  // One request: GET without a body, POST with one. Every failure rejects
+  // with an Error whose message is ready to show.
+  function api(path, body) {
+    var opts = { method: body === undefined ? "GET" : "POST", cache: "no-store",
+      headers: { "X-Token": TOKEN, "Content-Type": "application/json" } };
+    if (body !== undefined) opts.body = JSON.stringify(body);
+    return fetch(path, opts).then(function (r) {
+      return r.text().catch(function () { return ""; }).then(function (t) {
+        var v = {};
+        if (t) { try { v = JSON.parse(t); } catch (e) { v = {}; } }
+        if (r.status < 200 || r.status > 299) {
+          var m = v && typeof v === "object" && typeof v.error === "string" && v.error ? v.error : FAIL;
+          throw new Error(m);
+        }
+        return v;
+      });
+    }, function () { throw new Error(GONE); });
   }
-};
-setInterval(function () { fetch("/alive").catch(function () {}); }, 5000);
+
+  function hideToast() {
+    clearTimeout(toastTimer);
+    toastTimer = 0;
+    $("toast").hidden = true;
+  }
+
+  function toast(text, btns, bad) {
+    var t = $("toast"), row = $("toastBtns");
+    $("toastText").textContent = text == null ? "" : String(text);
+    row.textContent = "";
+    var list = Array.isArray(btns) ? btns : [];
+    list.forEach(function (b) {
+      var e = document.createElement("button");
+      e.type = "button";
+      e.textContent = b.label;
+      e.addEventListener("click", function () { hideToast(); if (typeof b.run === "function") b.run(); });
+      row.appendChild(e);
+    });
+    row.hidden = !list.length;
+    t.classList.toggle("bad", bad === true);
+    if (!t.hidden) {
+      // A replacing message rises again like a new one.
+      t.style.animation = "none";
+      void t.offsetWidth;
+      t.style.animation = "";
+    }
+    t.hidden = false;
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(hideToast, list.length ? 12000 : 5000);
+  }
+
+  function busy(text) {
+    $("busyText").textContent = text ? String(text) : "רגע...";
+    $("busy").hidden = !text;
+  }
+
+  function shown(el) { return !!(el.offsetWidth || el.offsetHeight || el.getClientRects().length); }
+
+  function open(id) {
+    var ov = $(id);
+    if (!ov) return;
+    if (ov.hidden) {
+      stack.push({ id: id, el: document.activeElement });
+      ov.hidden = false;
+    }
+    var els = ov.querySelectorAll("input, textarea, select, button"), pick = null, firstBtn = null;
+    for (var i = 0; i < els.length; i++) {
+      var e = els[i];
+      if (e.tagName === "BUTTON" && !firstBtn && shown(e)) firstBtn = e;
+      if (e.tagName === "INPUT" && e.type === "hidden") continue;
+      if (e.tagName === "BUTTON" && e.classList.contains("x")) continue;
+      if (e.disabled || !shown(e)) continue;
+      pick = e;
+      break;
+    }
+    pick = pick || firstBtn;
+    setTimeout(function () { if (pick && !ov.hidden) pick.focus(); }, 30);
+  }
+
+  function close(id) {
+    var ov = $(id);
+    if (!ov || ov.hidden) return;
+    ov.hidden = true;
+    if (id === "about") firstRun = false;
+    // Give the focus back to what had it when this dialog opened.
+    var at = -1;
+    for (var i = stack.length - 1; i >= 0; i--) if (stack[i].id === id) { at = i; break; }
+    if (at < 0) return;
+    var el = stack.splice(at, 1)[0].el;
+    if (el && el.focus && document.contains(el)) el.focus();
+  }
+
+  function ask(title, text, label, action) {
+    if (typeof label === "function") { action = label; label = ""; }
+    $("askTitle").textContent = title == null ? "" : String(title);
+    $("askText").textContent = text == null ? "" : String(text);
+    $("askYes").textContent = label ? String(label) : "כן";
+    $("askYes").onclick = function () {
+      close("askDlg");
+      if (typeof action === "function") action();
+    };
+    open("askDlg");
+  }
+
+  function showAbout(first) {
+    firstRun = !!first;
+    $("firstRun").hidden = !firstRun;
+    $("aboutX").hidden = firstRun;
+    open("about");
+  }
+
+  function link(url) { return api("/api/link", { url: url }).catch(noop); }
+
+  // The update check: quiet at start (a message only when a newer version
+  // exists), visible from the about dialog (the result line says what it found).
+  function checkUpdates(quiet) {
+    var line = $("updText");
+    if (!quiet && line) { line.textContent = "בודקים..."; line.hidden = false; }
+    return api("/api/news").then(function (n) {
+      n = n && typeof n === "object" ? n : {};
+      B.news = n;
+      var get = function () { return link(n.url); };
+      if (!quiet && line) {
+        if (n.error) line.textContent = "לא הצלחנו לבדוק עכשיו. אולי אין חיבור לאינטרנט.";
+        else if (n.newer) line.textContent = "יש גרסה חדשה: " + (n.latest || "") + (n.notes ? ". " + n.notes : "");
+        else line.textContent = "יש לכם את הגרסה החדשה ביותר.";
+        if (n.newer) {
+          var b = document.createElement("button");
+          b.type = "button";
+          b.className = "gold";
+          b.textContent = "⬇ להורדת הגרסה החדשה";
+          b.addEventListener("click", get);
+          line.appendChild(document.createElement("br"));
+          line.appendChild(b);
+        }
+      } else if (n.newer) {
+        toast("יש גרסה חדשה של התוכנה (" + (n.latest || "") + "). העבודות השמורות יישארו.",
+          [{ label: "⬇ להורדה", run: get }]);
+      }
+      showAd();
+      return n;
+    }, function (err) {
+      if (!quiet && line) line.textContent = "לא הצלחנו לבדוק עכשיו.";
+      throw err;
+    });
+  }
+
+  // The news bar shows the first announcement not yet dismissed.
+  function showAd() {
+    var bar = $("news");
+    if (!bar) return;
+    var ads = B.news && Array.isArray(B.news.ads) ? B.news.ads : [];
+    if (!ads.length) { bar.hidden = true; bar.textContent = ""; return; }
+    var ad = ads[0] || {};
+    bar.textContent = "";
+    var ic = document.createElement("span");
+    ic.className = "ic";
+    ic.setAttribute("aria-hidden", "true");
+    ic.textContent = "📣";
+    bar.appendChild(ic);
+    var p = document.createElement("p");
+    if (ad.title) {
+      var t = document.createElement("b");
+      t.textContent = ad.title;
+      p.appendChild(t);
+      p.appendChild(document.createTextNode(" "));
+    }
+    p.appendChild(document.createTextNode(ad.text || ""));
+    bar.appendChild(p);
+    if (ad.link) {
+      var go = document.createElement("button");
+      go.type = "button";
+      go.className = "gold";
+      go.textContent = ad.label || "לפרטים";
+      go.addEventListener("click", function () { link(ad.link); });
+      bar.appendChild(go);
+    }
+    var x = document.createElement("button");
+    x.type = "button";
+    x.className = "x";
+    x.setAttribute("aria-label", "סגירת ההודעה");
+    x.textContent = "×";
+    x.addEventListener("click", function () {
+      api("/api/adseen", { id: ad.id }).catch(noop);
+      ads.shift();
+      showAd();
+    });
+    bar.appendChild(x);
+    bar.hidden = false;
+  }
+
+  function start(desc, opts) {
+    $("aboutText").textContent = desc == null ? "" : String(desc);
+    setInterval(function () { fetch("/alive", { cache: "no-store" }).catch(noop); }, 5000);
+    return api("/api/state").then(function (st) {
+      $("startBtn").onclick = function () {
+        api("/api/accept", {}).catch(noop);
+        close("about");
+        if (opts && typeof opts.firstRunDone === "function") opts.firstRunDone();
+      };
+      if (!st || !st.prefs || st.prefs.accepted !== true) showAbout(true);
+      setTimeout(function () { checkUpdates(true).catch(noop); }, 1500);
+      return st;
+    });
+  }
+
+  // Page-wide rules, bound as soon as the frame loads.
+  document.addEventListener("mousedown", function (ev) { downOn = ev.target; }, true);
+  document.addEventListener("click", function (ev) {
+    var t = ev.target;
+    if (!t || !t.closest) return;
+    var c = t.closest("[data-close]");
+    if (c) { close(c.getAttribute("data-close")); return; }
+    if (t.classList.contains("ov")) {
+      // Only a press that also began on the dim area counts as a click outside.
+      if (t.id !== "about" && (downOn === null || downOn === t)) close(t.id);
+      return;
+    }
+    var a = t.closest("a[href]");
+    if (a && a.href.indexOf("https://") === 0) {
+      ev.preventDefault();
+      link(a.href);
+    }
+  });
+  document.addEventListener("keydown", function (ev) {
+    if (ev.key !== "Escape" && ev.key !== "Esc") return;
+    var ovs = document.querySelectorAll(".ov"), top = null;
+    for (var i = 0; i < ovs.length; i++) if (!ovs[i].hidden) top = ovs[i];
+    if (top && !(top.id === "about" && firstRun)) { ev.preventDefault(); close(top.id); return; }
+    if (!$("toast").hidden) hideToast();
+  });
+  $("toastX").addEventListener("click", hideToast);
+  $("aboutX").addEventListener("click", function () { close("about"); });
+  $("agree").addEventListener("change", function () { $("startBtn").disabled = !$("agree").checked; });
+  $("siteBtn").addEventListener("click", function () { link(SITE); });
+  $("updBtn").addEventListener("click", function () { checkUpdates(false).catch(noop); });
+
+  B.$ = $;
+  B.api = api;
+  B.toast = toast;
+  B.busy = busy;
+  B.open = open;
+  B.close = close;
+  B.ask = ask;
+  B.showAbout = showAbout;
+  B.start = start;
+  B.checkUpdates = checkUpdates;
+  B.showAd = showAd;
+  return B;
+})();
