@@ -1,7 +1,8 @@
 #!/bin/sh
 # Renders the two badges from their SVG sources:
-#   art/logo.svg   -> web/logo.png (192x192) and packaging/icons/pravik-<size>.png
-#   art/emblem.svg -> web/emblem.png (192x192)
+#   art/logo.svg       -> web/logo.png (192x192), packaging/icons/pravik-{256,64,48,32}.png
+#   art/logo-small.svg -> packaging/icons/pravik-{24,16}.png (simplified for tiny sizes)
+#   art/emblem.svg     -> web/emblem.png (192x192)
 # The PNGs are committed, so a build never needs rsvg-convert; run this after
 # editing a source. Every PNG is checked: exact size, 8-bit RGBA, transparent
 # corners (outside the round badge) and an opaque centre.
@@ -40,6 +41,9 @@ render() {
 mkdir -p "$icons"
 render "$art/logo.svg" "$web/logo.png" 192
 render "$art/emblem.svg" "$web/emblem.png" 192
-for size in 256 64 48 32 24 16; do
+for size in 256 64 48 32; do
   render "$art/logo.svg" "$icons/pravik-$size.png" "$size"
+done
+for size in 24 16; do
+  render "$art/logo-small.svg" "$icons/pravik-$size.png" "$size"
 done
