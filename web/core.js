@@ -1,5 +1,681 @@
-// Core: the plan model and the formulation (first version follows).
+// Core: the plan data model (record builders and the normaliser) and the
+// formulation of plan texts (gendered templates, tidy notes, baseline, goal,
+// objectives and working methods). Pure functions over plain records; never
+// touches the DOM. Layouts and the Word model are added by later files.
 var Core = (function (LIB) {
-  return { LIB: LIB };
+  "use strict";
+
+  // ---------------------------------------------------------------- helpers
+
+  function isObj(v) {
+    return v !== null && typeof v === "object" && !Array.isArray(v);
+  }
+
+  function has(o, k) {
+    return o != null && Object.prototype.hasOwnProperty.call(o, k);
+  }
+
+  // Text rule of every record field: non-strings become "", long strings are
+  // cut to `n` UTF-16 code units.
+  function str(v, n) {
+    if (typeof v !== "string") return "";
+    return v.length > n ? v.slice(0, n) : v;
+  }
+
+  // Number conversion as the page script does it (numeric strings count),
+  // but never throwing on exotic objects.
+  function num(v) {
+    if (typeof v === "number") return v;
+    if (v === undefined) return NaN;
+    try {
+      return Number(v);
+    } catch (e) {
+      return NaN;
+    }
+  }
+
+  function uid() {
+    return Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
+  }
+
+  function two(n) {
+    return n < 10 ? "0" + n : "" + n;
+  }
+
+  function ymd(d) {
+    var t = d && typeof d.getTime === "function" && !isNaN(d.getTime()) ? d : new Date();
+    return t.getFullYear() + "-" + two(t.getMonth() + 1) + "-" + two(t.getDate());
+  }
+
+  var YMD_RE = /^(\d{4})-(\d{2})-(\d{2})$/;
+  function dmy(s) {
+    if (s == null) return "";
+    s = String(s);
+    var m = YMD_RE.exec(s);
+    return m ? m[3] + "." + m[2] + "." + m[1] : s;
+  }
+
+  var ESC = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
+  var ESC_RE = /[&<>"']/g;
+  function escOne(c) {
+    return ESC[c];
+  }
+  function esc(v) {
+    if (v == null) return "";
+    var s = String(v);
+    ESC_RE.lastIndex = 0;
+    return ESC_RE.test(s) ? s.replace(ESC_RE, escOne) : s;
+  }
+
+  function byId(list, id) {
+    if (!Array.isArray(list)) return null;
+    for (var i = 0; i < list.length; i++) {
+      var r = list[i];
+      if (r && r.id === id) return r;
+    }
+    return null;
+  }
+
+  function dom(id) {
+    return byId(LIB.DOMAINS, id);
+  }
+
+  // The role entry for a key; an unknown key is read as the default role
+  // `tm`, as the staff builder does. Null only when the library has no roles.
+  function findRole(k) {
+    var R = LIB.ROLES;
+    for (var i = 0; i < R.length; i++) if (R[i].k === k) return R[i];
+    return null;
+  }
+  function role(k) {
+    return findRole(k) || findRole("tm");
+  }
+
+  function sname(s) {
+    if (!s) return "";
+    var label = s.label == null ? "" : String(s.label);
+    return s.name ? label + " (" + s.name + ")" : label;
+  }
+
+  var GRADES = [
+    "\u05D0\u05F3", "\u05D1\u05F3", "\u05D2\u05F3", "\u05D3\u05F3", "\u05D4\u05F3", "\u05D5\u05F3",
+    "\u05D6\u05F3", "\u05D7\u05F3", "\u05D8\u05F3", "\u05D9\u05F3", "\u05D9\u05F4\u05D0", "\u05D9\u05F4\u05D1"
+  ];
+
+  // ------------------------------------------------------- record builders
+
+  var EMPTY_DOMAIN = { id: "", n: "", ic: "", str: [], dif: [], goals: [], obj: [], meth: {} };
+
+  // The domain an area is read against: its own, else "read".
+  function areaDom(d) {
+    return dom(d) || dom("read") || EMPTY_DOMAIN;
+  }
+
+  // Marked indexes: numbers in [0, len), first 30 kept, duplicates allowed.
+  function idxList(v, len) {
+    var out = [];
+    if (!Array.isArray(v)) return out;
+    for (var i = 0; i < v.length && out.length < 30; i++) {
+      var x = v[i];
+      if (typeof x === "number" && x >= 0 && x < len) out.push(x);
+    }
+    return out;
+  }
+
+  function staff(v) {
+    var o = isObj(v) ? v : {};
+    var r = findRole(o.role) || findRole("tm");
+    var k = r ? r.k : "tm";
+    return {
+      id: str(o.id, 40) || uid(),
+      role: k,
+      label: str(o.label, 60) || (r ? str(r.n, 60) : ""),
+      name: str(o.name, 60)
+    };
+  }
+
+  function meth(v) {
+    var out = {};
+    if (!isObj(v)) return out;
+    var keys = Object.keys(v);
+    var n = keys.length < 20 ? keys.length : 20;
+    for (var i = 0; i < n; i++) {
+      var k = keys[i], x = v[k];
+      if (typeof x !== "string") continue;
+      if (k.length > 40) k = k.slice(0, 40);
+      // "__proto__" cannot be an own key of a plain object by assignment.
+      if (k === "__proto__") continue;
+      out[k] = x.length > 1500 ? x.slice(0, 1500) : x;
+    }
+    return out;
+  }
+
+  function obj(v) {
+    var o = isObj(v) ? v : {};
+    return {
+      id: str(o.id, 40) || uid(),
+      lib: str(o.lib, 10),
+      t: str(o.t, 600),
+      m: str(o.m, 200),
+      when: str(o.when, 60),
+      meth: meth(o.meth)
+    };
+  }
+
+  function area(v) {
+    var o = isObj(v) ? v : {};
+    var D = dom(o.d);
+    var d = D ? D.id : "read";
+    if (!D) D = dom("read") || EMPTY_DOMAIN;
+    var gi = num(o.goalI);
+    if (!gi) gi = 0; // NaN and 0
+    var gmax = D.goals.length - 1;
+    if (gi > gmax) gi = gmax;
+    if (gi < 0) gi = 0;
+    var objs = [];
+    if (Array.isArray(o.objs)) {
+      var n = o.objs.length < 12 ? o.objs.length : 12;
+      for (var i = 0; i < n; i++) objs.push(obj(o.objs[i]));
+    }
+    return {
+      id: str(o.id, 40) || uid(),
+      d: d,
+      str: idxList(o.str, D.str.length),
+      dif: idxList(o.dif, D.dif.length),
+      raw: str(o.raw, 3000),
+      base: str(o.base, 4000),
+      baseAuto: o.baseAuto !== false,
+      goalI: gi,
+      goal: str(o.goal, 1200),
+      goalAuto: o.goalAuto !== false,
+      objs: objs
+    };
+  }
+
+  function defaultStaff() {
+    return [staff({ role: "tm" }), staff({ role: "mc" }), staff({ role: "hr" })];
+  }
+
+  function student(v) {
+    var o = isObj(v) ? v : {};
+    var i, n, list;
+    var sf;
+    if (Array.isArray(o.staff)) {
+      sf = [];
+      list = o.staff;
+      n = list.length < 8 ? list.length : 8;
+      for (i = 0; i < n; i++) sf.push(staff(list[i]));
+    } else {
+      sf = defaultStaff();
+    }
+    var ar = [];
+    if (Array.isArray(o.areas)) {
+      list = o.areas;
+      n = list.length < 12 ? list.length : 12;
+      for (i = 0; i < n; i++) ar.push(area(list[i]));
+    }
+    var ts = num(o.ts);
+    // Zero, NaN and infinities (which JSON cannot carry) take the current time.
+    if (!ts || ts === Infinity || ts === -Infinity) ts = Date.now();
+    return {
+      id: str(o.id, 40) || uid(),
+      name: str(o.name, 60),
+      g: o.g === "m" ? "m" : "f",
+      grade: str(o.grade, 10),
+      school: str(o.school, 80),
+      year: str(o.year, 30),
+      from: str(o.from, 10) || ymd(),
+      to: str(o.to, 10),
+      date: str(o.date, 10) || ymd(),
+      writer: str(o.writer, 80),
+      notes: str(o.notes, 2000),
+      staff: sf,
+      areas: ar,
+      ts: ts
+    };
+  }
+
+  var LOGO_PNG = "data:image/png;base64,";
+  var LOGO_JPG = "data:image/jpeg;base64,";
+  function logo(v) {
+    if (typeof v !== "string" || v.length >= 700000) return "";
+    return v.lastIndexOf(LOGO_PNG, 0) === 0 || v.lastIndexOf(LOGO_JPG, 0) === 0 ? v : "";
+  }
+
+  function settings(v) {
+    var o = isObj(v) ? v : {};
+    return {
+      school: str(o.school, 80),
+      writer: str(o.writer, 80),
+      year: str(o.year, 30),
+      wide: o.wide !== false,
+      tpl: o.tpl === "int" ? "int" : "std",
+      title: str(o.title, 60),
+      logo: logo(o.logo)
+    };
+  }
+
+  function normalize(v) {
+    var o = isObj(v) ? v : {};
+    var st = [];
+    if (Array.isArray(o.students)) {
+      var list = o.students;
+      var n = list.length < 500 ? list.length : 500;
+      for (var i = 0; i < n; i++) st.push(student(list[i]));
+    }
+    var cur = str(o.cur, 40);
+    if (!byId(st, cur)) cur = st.length ? st[0].id : "";
+    return { v: 1, students: st, cur: cur, set: settings(o.set) };
+  }
+
+  function blank() {
+    return normalize({});
+  }
+
+  // ------------------------------------------------------------ formulation
+
+  var HEB = "\\u0591-\\u05C7\\u05D0-\\u05EA\\u05F0-\\u05F2"; // letters and points
+  var Q = "[\"\\u05F4]"; // ASCII double quote or gershayim
+
+  function isMasc(s) {
+    return !!s && s.g === "m";
+  }
+  function pupil(s) {
+    return isMasc(s) ? "\u05D4\u05EA\u05DC\u05DE\u05D9\u05D3" : "\u05D4\u05EA\u05DC\u05DE\u05D9\u05D3\u05D4";
+  }
+  function pronoun(s) {
+    return isMasc(s) ? "\u05D4\u05D5\u05D0" : "\u05D4\u05D9\u05D0";
+  }
+  function subject(s) {
+    return (s && first(s.name)) || pupil(s);
+  }
+
+  function first(name) {
+    if (name == null) return "";
+    var t = String(name).trim();
+    if (!t) return "";
+    return t.split(/\s+/)[0];
+  }
+
+  var ALT_RE = /\[([^|\]]*)\|([^\]]*)\]/g;
+  var F_NAME = "{\u05E9\u05DD}"; // {שם}
+  var F_GRADE = "{\u05DB\u05D9\u05EA\u05D4}"; // {כיתה}
+
+  function g(t, s) {
+    if (t == null) return "";
+    t = String(t);
+    if (t.indexOf("[") >= 0) {
+      var m = isMasc(s);
+      t = t.replace(ALT_RE, function (_, a, b) { return m ? a : b; });
+    }
+    if (t.indexOf("{") >= 0) {
+      if (t.indexOf(F_NAME) >= 0) t = t.split(F_NAME).join(subject(s));
+      if (t.indexOf(F_GRADE) >= 0) t = t.split(F_GRADE).join(s && s.grade ? String(s.grade) : "");
+    }
+    return t;
+  }
+
+  function list(a) {
+    var p = [];
+    if (Array.isArray(a)) for (var i = 0; i < a.length; i++) if (a[i]) p.push(String(a[i]));
+    if (p.length < 2) return p.length ? p[0] : "";
+    var last = p.pop();
+    if (last.charAt(0) === "\u05D5") last = last.slice(1);
+    return p.join(", ") + " \u05D5" + last;
+  }
+
+  // Abbreviations written out in raw notes, applied in order. וכו is matched
+  // as a word of its own, so words such as וכולם or מתוכו stay as written.
+  var ABBR = [
+    [new RegExp("\u05D1\u05E2" + Q + "\u05E4", "g"), "\u05D1\u05E2\u05DC \u05E4\u05D4"],
+    [new RegExp("\u05E2" + Q + "\u05D9", "g"), "\u05E2\u05DC \u05D9\u05D3\u05D9"],
+    [new RegExp("\u05D1\u05D3" + Q + "\u05DB", "g"), "\u05D1\u05D3\u05E8\u05DA \u05DB\u05DC\u05DC"],
+    [new RegExp("(?<![" + HEB + "])\u05D5\u05DB\u05D5(?:['\u05F3]|(?![" + HEB + "]))", "g"), "\u05D5\u05DB\u05D3\u05D5\u05DE\u05D4"],
+    [new RegExp("\u05DB" + Q + "\u05DB", "g"), "\u05DB\u05DC \u05DB\u05DA"],
+    [new RegExp("\u05D6" + Q + "\u05D0", "g"), "\u05D6\u05D0\u05EA \u05D0\u05D5\u05DE\u05E8\u05EA"],
+    [new RegExp("\u05EA" + Q + "\u05D1", "g"), "\u05EA\u05E9\u05D5\u05D1\u05D5\u05EA"],
+    [new RegExp("\u05D0\u05E6" + Q + "\u05DC", "g"), "\u05D0\u05D9\u05DF \u05E6\u05D5\u05E8\u05DA \u05DC\u05D5\u05DE\u05E8"],
+    [new RegExp("\u05D1\u05E1" + Q + "\u05D4", "g"), "\u05D1\u05E1\u05DA \u05D4\u05DB\u05D5\u05DC"]
+  ];
+
+  // Mentions of the pupil: התלמיד/ה, התלמיד(ה), התלמידה, התלמיד, as whole
+  // words that may carry prefix letters (ו, ש, ה, ב, כ, ל, מ and their
+  // combinations such as כש); plurals such as התלמידים are left alone.
+  var PUPIL_RE = new RegExp(
+    "(?<![" + HEB + "])([\u05D5\u05E9\u05D4\u05D1\u05DB\u05DC\u05DE]{0,3})" +
+      "\u05D4\u05EA\u05DC\u05DE\u05D9\u05D3(?:\\s*/\\s*\u05D4|\\(\u05D4\\)|\u05D4)?(?![" + HEB + "])",
+    "g"
+  );
+
+  // Cuts: line breaks, bullets, middle dots, semicolons, and list markers
+  // (-, –, *, or digits with "." or ")") standing at a start or after
+  // whitespace and followed by whitespace. The whitespace after a marker is
+  // taken up to, not including, a line break, which is a cut of its own.
+  var CUT_RE = /[\n\u2022\u00B7;]|(?<!\S)(?:[-\u2013*]|(\d+)[.)])(?:[^\S\n]+|(?=\n))/g;
+
+  // A numbered marker counts at the start of a part (only whitespace since
+  // the last cut) or when it continues the numbering of the same line
+  // (1. … 2. …); otherwise "ציון 85. ועוד" is a sentence end, not a list.
+  function cutParts(t) {
+    var parts = [], from = 0, prev = -2, m;
+    CUT_RE.lastIndex = 0;
+    while ((m = CUT_RE.exec(t)) !== null) {
+      if (m[1] !== undefined) {
+        var n = Number(m[1]);
+        if (n !== prev + 1 && t.slice(from, m.index).trim() !== "") continue;
+        prev = n;
+      } else if (m[0] === "\n") {
+        prev = -2;
+      }
+      parts.push(t.slice(from, m.index));
+      from = m.index + m[0].length;
+    }
+    parts.push(t.slice(from));
+    return parts;
+  }
+
+  var WS_RE = /\s+/g;
+  var SP_MARK_RE = / (?=[,.!?:])/g;
+  var LEAD_RE = /^[,.\-\u2013:]+\s*/;
+  var END_RE = /[.!?:]$/;
+
+  function tidy(text, s) {
+    var t = text == null ? "" : String(text);
+    if (t.indexOf("\r") >= 0) t = t.replace(/\r/g, "");
+    for (var i = 0; i < ABBR.length; i++) t = t.replace(ABBR[i][0], ABBR[i][1]);
+    var w = pupil(s);
+    t = t.replace(PUPIL_RE, function (_, pre) { return pre + w; });
+    var parts = cutParts(t), out = [];
+    for (var j = 0; j < parts.length; j++) {
+      var p = parts[j].replace(WS_RE, " ").replace(SP_MARK_RE, "").trim();
+      p = p.replace(LEAD_RE, "");
+      if (!p) continue;
+      if (!END_RE.test(p)) p += ".";
+      out.push(p);
+    }
+    return out.join(" ");
+  }
+
+  // Word starts of a sentence with no subject (44 entries).
+  var NV = [
+    "\u05DE\u05EA\u05E7\u05E9", "\u05D0\u05D5\u05D1\u05D7", "\u05D0\u05D1\u05D7\u05E0", "\u05DE\u05E7\u05D1\u05DC",
+    "\u05E0\u05DE\u05E6\u05D0", "\u05DC\u05D5\u05DE\u05D3", "\u05E2\u05D1\u05E8", "\u05D4\u05D5\u05E4\u05E0",
+    "\u05DE\u05E9\u05EA\u05EA\u05E3", "\u05D6\u05E7\u05D5\u05E7", "\u05E0\u05E2\u05D6\u05E8", "\u05DE\u05D2\u05D9\u05E2",
+    "\u05DE\u05EA\u05DE\u05D5\u05D3\u05D3", "\u05DE\u05D8\u05D5\u05E4\u05DC", "\u05D8\u05D5\u05E4\u05DC",
+    "\u05DE\u05EA\u05E4\u05E7\u05D3", "\u05DE\u05D2\u05DC\u05D4", "\u05DE\u05E8\u05D0\u05D4", "\u05DE\u05D1\u05D8\u05D0",
+    "\u05DE\u05E9\u05EA\u05E3", "\u05D7\u05D5\u05D6\u05E8", "\u05E0\u05D5\u05D8\u05D4", "\u05E8\u05D5\u05DB\u05E9",
+    "\u05E9\u05D5\u05DC\u05D8", "\u05E7\u05D5\u05E8\u05D0", "\u05DB\u05D5\u05EA\u05D1", "\u05DE\u05D1\u05D9\u05DF",
+    "\u05DE\u05E6\u05DC\u05D9\u05D7", "\u05D0\u05D9\u05E0", "\u05D1\u05E2\u05DC", "\u05DE\u05E8\u05D5\u05DB\u05D6",
+    "\u05DE\u05EA\u05E2\u05E0\u05D9\u05D9\u05E0", "\u05D0\u05D5\u05D4\u05D1", "\u05D7\u05E8\u05D3",
+    "\u05D1\u05D9\u05D9\u05E9\u05E0", "\u05E9\u05E7\u05D8", "\u05E4\u05E2\u05D9\u05DC",
+    "\u05D7\u05D1\u05E8\u05D5\u05EA\u05D9", "\u05DE\u05E0\u05D5\u05DE\u05E1", "\u05DE\u05D5\u05DB\u05E9\u05E8",
+    "\u05DC\u05D0\\s", // לא + whitespace
+    "\u05D9\u05E9\\s+(?:\u05DC\u05D5|\u05DC\u05D4)", // יש לו / יש לה
+    "\u05D0\u05D9\u05DF\\s+(?:\u05DC\u05D5|\u05DC\u05D4)", // אין לו / אין לה
+    "\u05E2\u05E8[\u05D4\u05E0]?\\s" // ער, ערה, ערנ + whitespace
+  ];
+  var NV_RE = new RegExp("^(?:" + NV.join("|") + ")");
+
+  // Starts of a sentence that already has its subject.
+  var NOUN = [
+    "\u05D4\u05D0\u05DD", "\u05D4\u05D0\u05D1", "\u05D4\u05D4\u05D5\u05E8\u05D9\u05DD", "\u05E7\u05D9\u05D9\u05DD",
+    "\u05D1\u05E2\u05D1\u05E8", "\u05D1\u05E9\u05E0\u05D4", "\u05D1\u05D1\u05D9\u05EA", "\u05D1\u05DE\u05E9\u05E4\u05D7\u05D4",
+    "\u05D1\u05DB\u05D9\u05EA\u05D4", "\u05DC\u05D0\u05D7\u05E8\u05D5\u05E0\u05D4"
+  ];
+  var NOUN_RE = new RegExp("^(?:" + NOUN.join("|") + ")(?=[\\s,]|[.!?]*$)");
+
+  // Starts of a sentence that goes on from the one before it.
+  var CONT = [
+    "\u05E2\u05DC \u05D9\u05D3\u05D9", "\u05D1\u05E2\u05D6\u05E8\u05EA", "\u05D1\u05E2\u05D9\u05E7\u05E8",
+    "\u05D1\u05DE\u05D9\u05D5\u05D7\u05D3", "\u05D0\u05DA", "\u05D0\u05D1\u05DC", "\u05DC\u05DE\u05E8\u05D5\u05EA",
+    "\u05DB\u05E9", "\u05DB\u05D0\u05E9\u05E8", "\u05D5\u05DC\u05DB\u05DF", "\u05DC\u05DB\u05DF", "\u05DB\u05D9"
+  ];
+  var CONT_RE = new RegExp("^(?:" + CONT.join("|") + ")\\s");
+
+  // Rewrites at the start of a sentence, tried in order; the first match wins.
+  var NREP = [
+    [/^\u05D9\u05E9\s+\u05D0\u05D1\u05D7\u05D5\u05DF/, "\u05E7\u05D9\u05D9\u05DD \u05D0\u05D1\u05D7\u05D5\u05DF"],
+    [/^\u05D4\u05D9\u05D4\s+/, "\u05D1\u05E2\u05D1\u05E8 \u05D4\u05D9\u05D4 "],
+    [/^\u05D0\u05DE\u05D0\s+/, "\u05D4\u05D0\u05DD "],
+    [/^\u05D0\u05D1\u05D0\s+/, "\u05D4\u05D0\u05D1 "]
+  ];
+
+  // Openers by sentence position modulo 6.
+  var OPEN = ["", "\u05DB\u05DE\u05D5 \u05DB\u05DF, ", "\u05D1\u05E0\u05D5\u05E1\u05E3, ", "",
+    "\u05D9\u05E6\u05D5\u05D9\u05DF \u05DB\u05D9 ", "\u05E2\u05D5\u05D3 \u05E2\u05D5\u05DC\u05D4 \u05DB\u05D9 "];
+  // Sentences that begin with one of these words get no opener.
+  var NOOPEN_RE = new RegExp(
+    "^(?:\u05DB\u05DE\u05D5 \u05DB\u05DF|\u05D1\u05E0\u05D5\u05E1\u05E3|\u05E2\u05DD \u05D6\u05D0\u05EA|" +
+      "\u05DC\u05DB\u05DF|\u05D9\u05E6\u05D5\u05D9\u05DF|\u05E2\u05D5\u05D3)(?![" + HEB + "])"
+  );
+
+  // A sentence is a run of text ending in a run of ".", "!" or "?"; a full
+  // stop between two digits (2.5, 1.9.25) belongs to the sentence.
+  var SENT_RE = /(?:[^.!?]|(?<=\d)\.(?=\d))+[.!?]+/g;
+  var FINAL_RE = /[.!?]+$/;
+
+  function sentences(t) {
+    var out = [], m, end = 0;
+    SENT_RE.lastIndex = 0;
+    while ((m = SENT_RE.exec(t)) !== null) {
+      out.push(m[0]);
+      end = SENT_RE.lastIndex;
+    }
+    // Text after the last final mark (a part ending in a colon) is kept as a
+    // sentence of its own rather than lost.
+    if (end < t.length) out.push(t.slice(end));
+    return out;
+  }
+
+  function styleNotes(text, s) {
+    var t = tidy(text, s);
+    if (!t) return "";
+    var subj = subject(s), pron = pronoun(s);
+    var parts = sentences(t), out = [], given = 0, pos = 0;
+    for (var i = 0; i < parts.length; i++) {
+      var x = parts[i].trim();
+      if (!x) continue;
+      if (out.length && CONT_RE.test(x)) {
+        out[out.length - 1] = out[out.length - 1].replace(FINAL_RE, "") + ", " + x;
+        continue;
+      }
+      for (var r = 0; r < NREP.length; r++) {
+        if (NREP[r][0].test(x)) {
+          x = x.replace(NREP[r][0], NREP[r][1]);
+          break;
+        }
+      }
+      var bare = NV_RE.test(x);
+      var noun = NOUN_RE.test(x);
+      if (bare) {
+        x = (given ? pron : subj) + " " + x;
+        given++;
+      }
+      if (pos !== 0 && (bare || noun) && !NOOPEN_RE.test(x)) x = OPEN[pos % 6] + x;
+      out.push(x);
+      pos++;
+    }
+    return g(out.join(" "), s);
+  }
+
+  // Template of a difficulty pair and the objective id it leads to.
+  function difT(p) {
+    return Array.isArray(p) ? p[0] : p && p.t;
+  }
+  function difO(p) {
+    return Array.isArray(p) ? p[1] : p && (p.o !== undefined ? p.o : p.obj);
+  }
+
+  function marks(idx, src, map, s) {
+    var out = [];
+    if (!Array.isArray(idx)) return out;
+    for (var i = 0; i < idx.length; i++) {
+      var e = src[idx[i]];
+      if (e === undefined) continue; // fractional or stray index
+      var t = g(map ? map(e) : e, s);
+      if (t) out.push(t);
+    }
+    return out;
+  }
+
+  function baseline(a, s) {
+    a = a || {};
+    var D = areaDom(a.d);
+    var subj = subject(s);
+    var st = list(marks(a.str, D.str, null, s));
+    var df = list(marks(a.dif, D.dif, difT, s));
+    var out = [];
+    if (st) out.push(subj + " " + st + ".");
+    if (df) out.push(st ? "\u05E2\u05DD \u05D6\u05D0\u05EA, " + pronoun(s) + " " + df + "." : subj + " " + df + ".");
+    var notes = tidy(a.raw, s);
+    if (notes) out.push(out.length ? "\u05D1\u05E0\u05D5\u05E1\u05E3: " + notes : notes);
+    return out.join(" ");
+  }
+
+  function goalText(a, s) {
+    a = a || {};
+    var t = areaDom(a.d).goals[a.goalI];
+    return t === undefined ? "" : g(t, s);
+  }
+
+  function baseOf(a, s) {
+    return a && a.baseAuto === false && a.base ? a.base : baseline(a, s);
+  }
+
+  function goalOf(a, s) {
+    return a && a.goalAuto === false && a.goal ? a.goal : goalText(a, s);
+  }
+
+  function pool(map, k) {
+    return has(map, k) && Array.isArray(map[k]) ? map[k] : null;
+  }
+
+  // The working method of one staff member for one objective at position i:
+  // the teacher gets the objective's own method (else a generic one), every
+  // other role a domain or generic method in rotation by position.
+  function methFor(member, lo, i, D, s) {
+    var k = member && member.role;
+    var t;
+    if (k === "tm") {
+      if (lo && lo.tm) t = lo.tm;
+      else {
+        var gt = pool(LIB.GEN, "tm") || [];
+        t = gt.length ? gt[i % gt.length] : "";
+      }
+    } else {
+      var p = pool(D && D.meth, k);
+      if (!p || !p.length) p = pool(LIB.GEN, k) || [];
+      t = p.length ? p[i % p.length] : "";
+    }
+    return g(t, s);
+  }
+
+  function periodMonths(s) {
+    return s && s.to ? dmy(s.to) : "\u05D1\u05E2\u05D5\u05D3 3 \u05D7\u05D5\u05D3\u05E9\u05D9\u05DD";
+  }
+
+  function makeObj(lo, i, D, s, when) {
+    var m = {};
+    var sf = s && Array.isArray(s.staff) ? s.staff : [];
+    for (var j = 0; j < sf.length; j++) if (sf[j]) m[sf[j].id] = methFor(sf[j], lo, i, D, s);
+    return obj({
+      id: uid(),
+      lib: lo ? lo.id : "",
+      t: lo ? g(lo.t, s) : "",
+      m: lo ? g(lo.m, s) : "",
+      when: when,
+      meth: m
+    });
+  }
+
+  function autoObjs(a, s) {
+    a = a || {};
+    var D = areaDom(a.d);
+    var ids = [];
+    var dif = Array.isArray(a.dif) ? a.dif : [];
+    for (var i = 0; i < dif.length; i++) {
+      var p = D.dif[dif[i]];
+      if (p === undefined) continue; // an index that names no difficulty
+      var id = difO(p);
+      if (id && ids.indexOf(id) < 0 && byId(D.obj, id)) ids.push(id);
+    }
+    for (var j = 0; ids.length < 3 && j < D.obj.length; j++) {
+      if (ids.indexOf(D.obj[j].id) < 0) ids.push(D.obj[j].id);
+    }
+    if (ids.length > 6) ids.length = 6;
+    var when = periodMonths(s);
+    var out = [];
+    for (var k = 0; k < ids.length; k++) out.push(makeObj(byId(D.obj, ids[k]), k, D, s, when));
+    return out;
+  }
+
+  function libObj(a, id, s) {
+    a = a || {};
+    var D = areaDom(a.d);
+    var i = Array.isArray(a.objs) ? a.objs.length : 0;
+    return makeObj(byId(D.obj, id), i, D, s, periodMonths(s));
+  }
+
+  function fillMeth(a, s) {
+    if (!a || !Array.isArray(a.objs)) return;
+    var D = areaDom(a.d);
+    var sf = s && Array.isArray(s.staff) ? s.staff : [];
+    for (var i = 0; i < a.objs.length; i++) {
+      var o = a.objs[i];
+      if (!o) continue;
+      if (!isObj(o.meth)) o.meth = {};
+      var lo = o.lib ? byId(D.obj, o.lib) : null;
+      for (var j = 0; j < sf.length; j++) {
+        var mb = sf[j];
+        if (!mb) continue;
+        var cur = o.meth[mb.id];
+        if (typeof cur === "string" && cur !== "") continue;
+        o.meth[mb.id] = methFor(mb, lo, i, D, s);
+      }
+    }
+  }
+
+  return {
+    LIB: LIB,
+    // model
+    normalize: normalize,
+    blank: blank,
+    student: student,
+    staff: staff,
+    area: area,
+    obj: obj,
+    settings: settings,
+    uid: uid,
+    ymd: ymd,
+    dmy: dmy,
+    byId: byId,
+    sname: sname,
+    dom: dom,
+    esc: esc,
+    GRADES: GRADES,
+    str: str,
+    role: role,
+    // formulation
+    g: g,
+    first: first,
+    list: list,
+    tidy: tidy,
+    styleNotes: styleNotes,
+    baseline: baseline,
+    goalText: goalText,
+    baseOf: baseOf,
+    goalOf: goalOf,
+    methFor: methFor,
+    periodMonths: periodMonths,
+    autoObjs: autoObjs,
+    libObj: libObj,
+    fillMeth: fillMeth,
+    ABBR: ABBR,
+    NV: NV,
+    NOUN: NOUN,
+    CONT: CONT,
+    NREP: NREP,
+    OPEN: OPEN
+  };
 })(typeof LIB !== "undefined" ? LIB : require("./lib.js"));
 if (typeof module !== "undefined" && module.exports) module.exports = Core;
