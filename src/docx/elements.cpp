@@ -1,0 +1,290 @@
+// The body elements of word/document.xml: paragraphs, runs, pictures, tables
+// and page breaks, written straight into a growable string.
+#include <algorithm>
+#include <limits>
+
+#include "docx/writer.hpp"
+#include "docx/xml.hpp"
+
+namespace pravik::docx {
+namespace {
+
+constexpr std::int64_t kEmuPerPoint = 12700;
+// Word's own limits: a table has at most 63 columns, and paragraph spacing
+// and row heights stop at 1584 pt. Larger values only make files that Word
+// calls damaged, and an unbounded span would make an unbounded grid.
+constexpr std::int64_t kMaxColumns = 63;
+constexpr std::int64_t kMaxSpacePoints = 1584;
+// A width percentage beyond this cannot fit any page; the cap keeps the
+// arithmetic within 64 bits.
+constexpr std::int64_t kMaxWidthPercent = 1000;
+
+bool isHex6(std::string_view s) {
+    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+// Appends name="n".
+void attr(std::string& out, std::string_view name, std::int64_t n) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendInt(out, n);
+    out += '"';
+}
+
+std::int64_t twips(std::int64_t points) { return std::clamp<std::int64_t>(points, 0, kMaxSpacePoints) * 20; }
+
+std::int64_t spanOf(const DocCell& c) { return std::clamp<std::int64_t>(c.Span, 1, kMaxColumns); }
+
+}  // namespace
+
+PageSize pageSize(bool wide) {
+    return wide ? PageSize{16838, 11906, true} : PageSize{11906, 16838, false};
+}
+
+std::int64_t textWidth(bool wide) { return wide ? 15130 : 10200; }
+
+void paraXMLKeep(std::string& out, WriteState& st, const std::vector<DocRun>& runs,
+                 std::string_view style, std::string_view align, std::int64_t defaultSize,
+                 std::int64_t spaceAfter, bool keep) {
+    out += "<w:p><w:pPr>";
+    if (!style.empty()) {
+        out += "<w:pStyle w:val=\"";
+        out += style;  // one of the fixed style ids
+        out += "\"/>";
+    }
+    if (keep) out += "<w:keepNext/>";
+    out += "<w:bidi/><w:spacing w:before=\"0\"";
+    attr(out, "w:after", twips(spaceAfter));
+    out += "/>";
+    if (align == "center") out += "<w:jc w:val=\"center\"/>";
+    out += "</w:pPr>";
+    for (const DocRun& r : runs) runXML(out, st, r, defaultSize);
+    out += "</w:p>";
+}
+
+void paraXML(std::string& out, WriteState& st, const std::vector<DocRun>& runs,
+             std::string_view style, std::string_view align, std::int64_t defaultSize,
+             std::int64_t spaceAfter) {
+    paraXMLKeep(out, st, runs, style, align, defaultSize, spaceAfter, false);
+}
+
+void runXML(std::string& out, WriteState& st, const DocRun& run, std::int64_t defaultSize) {
+    if (!run.Img.empty()) {
+        picXML(out, st, run);
+        return;
+    }
+    out += "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/>";
+    if (run.B) out += "<w:b/><w:bCs/>";
+    if (isHex6(run.Color)) {
+        out += "<w:color w:val=\"";
+        out += run.Color;
+        out += "\"/>";
+    }
+    std::int64_t halfPoints = (run.Size >= 1 && run.Size <= 96 ? run.Size : defaultSize) * 2;
+    out += "<w:sz";
+    attr(out, "w:val", halfPoints);
+    out += "/><w:szCs";
+    attr(out, "w:val", halfPoints);
+    out += "/><w:rtl/></w:rPr>";
+    std::string_view text = run.Text;
+    for (std::size_t start = 0;;) {
+        std::size_t lf = text.find('\n', start);
+        out += "<w:t xml:space=\"preserve\">";
+        xmlText(out, text.substr(start, lf == std::string_view::npos ? lf : lf - start));
+        out += "</w:t>";
+        if (lf == std::string_view::npos) break;
+        out += "<w:br/>";
+        start = lf + 1;
+    }
+    out += "</w:r>";
+}
+
+void picXML(std::string& out, WriteState& st, const DocRun& run) {
+    // The data URL: "data:image/(png|jpeg);base64," and at least one more
+    // character, none of them a line feed.
+    std::string_view url = run.Img;
+    std::string_view ext;
+    for (auto [prefix, e] : {std::pair{std::string_view("data:image/png;base64,"), "png"},
+                             std::pair{std::string_view("data:image/jpeg;base64,"), "jpg"}}) {
+        if (url.starts_with(prefix)) {
+            url.remove_prefix(prefix.size());
+            ext = e;
+            break;
+        }
+    }
+    if (ext.empty() || url.empty() || url.find('\n') != std::string_view::npos) return;
+    std::string bytes;
+    if (!decodeBase64(url, bytes) || bytes.empty()) return;
+    st.pictures.push_back({std::string(ext), std::move(bytes)});
+    const auto n = static_cast<std::int64_t>(st.pictures.size());
+
+    std::int64_t w = run.W >= 1 && run.W <= 500 ? run.W : 80;
+    std::int64_t h = run.H >= 1 && run.H <= 700 ? run.H : w;
+    std::int64_t cx = w * kEmuPerPoint, cy = h * kEmuPerPoint;
+
+    out += "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent";
+    attr(out, "cx", cx);
+    attr(out, "cy", cy);
+    out += "/><wp:docPr";
+    attr(out, "id", n);
+    out += " name=\"Picture ";
+    appendInt(out, n);
+    out += "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+           "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+           "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+           "<pic:nvPicPr><pic:cNvPr";
+    attr(out, "id", n);
+    out += " name=\"pic";
+    appendInt(out, n);
+    out += '.';
+    out += ext;
+    out += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"img";
+    appendInt(out, n);
+    out += "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
+           "<a:off x=\"0\" y=\"0\"/><a:ext";
+    attr(out, "cx", cx);
+    attr(out, "cy", cy);
+    out += "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+           "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+std::vector<std::int64_t> tableGrid(const DocBlock& table, bool wide) {
+    std::int64_t columns = 0;
+    for (const auto& row : table.Rows) {
+        std::int64_t sum = 0;
+        for (const DocCell& c : row) {
+            sum = std::min(sum + spanOf(c), kMaxColumns);
+        }
+        columns = std::max(columns, sum);
+    }
+    std::vector<std::int64_t> grid;
+    if (columns == 0) return grid;
+    const std::int64_t text = textWidth(wide);
+    grid.reserve(static_cast<std::size_t>(columns));
+    for (std::int64_t i = 0; i < columns; ++i) {
+        const auto idx = static_cast<std::size_t>(i);
+        if (idx < table.Widths.size() && table.Widths[idx] > 0) {
+            grid.push_back(std::min(table.Widths[idx], kMaxWidthPercent) * text / 100);
+        } else {
+            grid.push_back(text / columns);
+        }
+    }
+    return grid;
+}
+
+void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
+    const std::vector<std::int64_t> grid = tableGrid(table, st.wide);
+    if (grid.empty()) return;
+    const auto columns = static_cast<std::int64_t>(grid.size());
+    const std::string_view border = table.Border == "dashed" ? "dashed" : "single";
+
+    out += "<w:tbl><w:tblPr><w:bidiVisual/><w:tblW";
+    attr(out, "w:w", textWidth(st.wide));
+    out += " w:type=\"dxa\"/><w:tblBorders>";
+    for (std::string_view side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        out += "<w:";
+        out += side;
+        out += " w:val=\"";
+        out += border;
+        out += "\" w:sz=\"6\" w:space=\"0\" w:color=\"9A9A9A\"/>";
+    }
+    out += "</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>"
+           "<w:top w:w=\"60\" w:type=\"dxa\"/><w:left w:w=\"100\" w:type=\"dxa\"/>"
+           "<w:bottom w:w=\"60\" w:type=\"dxa\"/><w:right w:w=\"100\" w:type=\"dxa\"/>"
+           "</w:tblCellMar></w:tblPr><w:tblGrid>";
+    for (std::int64_t w : grid) {
+        out += "<w:gridCol";
+        attr(out, "w:w", w);
+        out += "/>";
+    }
+    out += "</w:tblGrid>";
+
+    const std::string_view align = table.Center ? "center" : "";
+    const DocCell emptyCell;
+    const std::vector<DocRun> noRuns;
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        const auto& row = table.Rows[r];
+        const bool keep = table.Keep && r + 1 < table.Rows.size();
+        out += "<w:tr><w:trPr><w:cantSplit/>";
+        if (r == 0 && table.Head) out += "<w:tblHeader/>";
+        if (table.Height > 0) {
+            out += "<w:trHeight";
+            attr(out, "w:val", twips(table.Height));
+            out += " w:hRule=\"atLeast\"/>";
+        }
+        out += "</w:trPr>";
+        std::size_t i = 0;
+        for (std::int64_t col = 0; col < columns; ++i) {
+            const DocCell& cell = i < row.size() ? row[i] : emptyCell;
+            const std::int64_t span = std::min(spanOf(cell), columns - col);
+            std::int64_t width = 0;
+            for (std::int64_t k = col; k < col + span; ++k) width += grid[static_cast<std::size_t>(k)];
+            col += span;
+            out += "<w:tc><w:tcPr><w:tcW";
+            attr(out, "w:w", width);
+            out += " w:type=\"dxa\"/>";
+            if (span > 1) {
+                out += "<w:gridSpan";
+                attr(out, "w:val", span);
+                out += "/>";
+            }
+            if (cell.VMerge == "restart") {
+                out += "<w:vMerge w:val=\"restart\"/>";
+            } else if (cell.VMerge == "continue") {
+                out += "<w:vMerge/>";
+            }
+            if (isHex6(cell.Shade)) {
+                out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"";
+                out += cell.Shade;
+                out += "\"/>";
+            }
+            if (table.Center) out += "<w:vAlign w:val=\"center\"/>";
+            out += "</w:tcPr>";
+            if (cell.Paras.empty()) {
+                paraXMLKeep(out, st, noRuns, "", align, 11, 2, keep);
+            } else {
+                for (const auto& para : cell.Paras) paraXMLKeep(out, st, para, "", align, 11, 2, keep);
+            }
+            out += "</w:tc>";
+        }
+        out += "</w:tr>";
+        if (out.size() > st.limit) return;  // the caller reports the document as too large
+    }
+    out += "</w:tbl>";
+    paraXMLKeep(out, st, noRuns, "", "", 12, 4, false);
+}
+
+void blockXML(std::string& out, WriteState& st, const DocBlock& block) {
+    const std::string_view t = block.T;
+    if (t == "p") {
+        paraXMLKeep(out, st, block.Runs, "", block.Align, 12, block.Space > 0 ? block.Space : 6,
+                    block.Keep);
+    } else if (t == "h1") {
+        paraXMLKeep(out, st, block.Runs, "Heading1", block.Align, 22, 8, false);
+    } else if (t == "h2") {
+        paraXMLKeep(out, st, block.Runs, "Heading2", block.Align, 15, 6, false);
+    } else if (t == "break") {
+        out += "<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    } else if (t == "table") {
+        tableXML(out, st, block);
+    }
+}
+
+void picRels(std::string& out, const WriteState& st) {
+    for (std::size_t i = 0; i < st.pictures.size(); ++i) {
+        const auto n = static_cast<std::int64_t>(i + 1);
+        out += "<Relationship Id=\"img";
+        appendInt(out, n);
+        out += "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+               "Target=\"media/pic";
+        appendInt(out, n);
+        out += '.';
+        out += st.pictures[i].ext;
+        out += "\"/>\n";
+    }
+}
+
+}  // namespace pravik::docx

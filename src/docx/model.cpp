@@ -1,0 +1,203 @@
+// Decodes the document model from JSON text into the Doc records.
+#include "docx/model.hpp"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+
+#include <optional>
+
+namespace pravik::docx {
+namespace {
+
+using rapidjson::Value;
+using Result = std::expected<void, std::string>;
+
+Result fail(std::string what) { return std::unexpected(std::move(what)); }
+
+// Each reader leaves the target at its empty value for null.
+Result read(const Value& v, std::string& out) {
+    if (v.IsNull()) { out.clear(); return {}; }
+    if (!v.IsString()) return fail("not a string");
+    out.assign(v.GetString(), v.GetStringLength());
+    return {};
+}
+
+Result read(const Value& v, bool& out) {
+    if (v.IsNull()) { out = false; return {}; }
+    if (!v.IsBool()) return fail("not a boolean");
+    out = v.GetBool();
+    return {};
+}
+
+Result read(const Value& v, std::int64_t& out) {
+    if (v.IsNull()) { out = 0; return {}; }
+    // The reader keeps fractions and exponents as doubles, so only a plain
+    // integer within 64 bits passes.
+    if (!v.IsInt64()) return fail("not a whole number");
+    out = v.GetInt64();
+    return {};
+}
+
+Result read(const Value& v, DocRun& out);
+Result read(const Value& v, DocCell& out);
+Result read(const Value& v, DocBlock& out);
+
+template <class T>
+Result read(const Value& v, std::vector<T>& out) {
+    out.clear();
+    if (v.IsNull()) return {};
+    if (!v.IsArray()) return fail("not a list");
+    out.resize(v.Size());
+    for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
+        Result r = read(v[i], out[i]);
+        if (!r) {
+            return fail("[" + std::to_string(i) + "]" +
+                        (r.error().starts_with("[") ? "" : ": ") + r.error());
+        }
+    }
+    return {};
+}
+
+// Walks the members of an object, handing each to `member(key, value)`.
+// Duplicate keys are all checked; the last one wins.
+template <class F>
+Result members(const Value& v, F&& member) {
+    if (v.IsNull()) return {};
+    if (!v.IsObject()) return fail("not an object");
+    for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
+        std::string_view key(it->name.GetString(), it->name.GetStringLength());
+        Result r = member(key, it->value);
+        if (!r) {
+            const std::string& e = r.error();
+            return fail(std::string(key) + (e.starts_with("[") ? "" : ": ") + e);
+        }
+    }
+    return {};
+}
+
+Result read(const Value& v, DocRun& out) {
+    out = DocRun{};
+    return members(v, [&](std::string_view k, const Value& m) -> Result {
+        if (k == "text") return read(m, out.Text);
+        if (k == "img") return read(m, out.Img);
+        if (k == "w") return read(m, out.W);
+        if (k == "h") return read(m, out.H);
+        if (k == "b") return read(m, out.B);
+        if (k == "color") return read(m, out.Color);
+        if (k == "size") return read(m, out.Size);
+        return {};
+    });
+}
+
+Result read(const Value& v, DocCell& out) {
+    out = DocCell{};
+    return members(v, [&](std::string_view k, const Value& m) -> Result {
+        if (k == "paras") return read(m, out.Paras);
+        if (k == "shade") return read(m, out.Shade);
+        if (k == "span") return read(m, out.Span);
+        if (k == "vmerge") return read(m, out.VMerge);
+        return {};
+    });
+}
+
+// Every listed member is decoded whatever the block's kind, so a wrong type
+// fails the document even where the writer would not look.
+Result read(const Value& v, DocBlock& out) {
+    out = DocBlock{};
+    return members(v, [&](std::string_view k, const Value& m) -> Result {
+        if (k == "t") return read(m, out.T);
+        if (k == "runs") return read(m, out.Runs);
+        if (k == "align") return read(m, out.Align);
+        if (k == "rows") return read(m, out.Rows);
+        if (k == "head") return read(m, out.Head);
+        if (k == "widths") return read(m, out.Widths);
+        if (k == "height") return read(m, out.Height);
+        if (k == "border") return read(m, out.Border);
+        if (k == "space") return read(m, out.Space);
+        if (k == "keep") return read(m, out.Keep);
+        if (k == "center") return read(m, out.Center);
+        return {};
+    });
+}
+
+Result read(const Value& v, Doc& out) {
+    out = Doc{};
+    return members(v, [&](std::string_view k, const Value& m) -> Result {
+        if (k == "title") return read(m, out.Title);
+        if (k == "credit") return read(m, out.Credit);
+        if (k == "blocks") return read(m, out.Blocks);
+        if (k == "wide") return read(m, out.Wide);
+        return {};
+    });
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at `p`, or -1.
+int escapedUnit(std::string_view s, std::size_t p) {
+    if (p + 6 > s.size() || s[p] != '\\' || s[p + 1] != 'u') return -1;
+    int unit = 0;
+    for (std::size_t i = p + 2; i < p + 6; ++i) {
+        int h = hexValue(s[i]);
+        if (h < 0) return -1;
+        unit = unit * 16 + h;
+    }
+    return unit;
+}
+
+// A browser's JSON.stringify writes a lone surrogate (a text cut inside an
+// emoji) as its escape, which the JSON reader refuses. Such escapes become
+// "\ufffd", of the same length; the text is copied only when one is found.
+std::optional<std::string> mendLoneSurrogates(std::string_view s) {
+    std::optional<std::string> fixed;
+    for (std::size_t p = s.find('\\'); p != std::string_view::npos && p + 1 < s.size();
+         p = s.find('\\', p)) {
+        int unit = escapedUnit(s, p);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            p += 2;  // any other escape, including "\\", is skipped whole
+            continue;
+        }
+        if (unit <= 0xDBFF) {
+            int next = escapedUnit(s, p + 6);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                p += 12;
+                continue;
+            }
+        }
+        if (!fixed) fixed.emplace(s);
+        fixed->replace(p, 6, "\\ufffd");
+        p += 6;
+    }
+    return fixed;
+}
+
+}  // namespace
+
+std::expected<Doc, std::string> decodeDoc(std::string_view json) {
+    std::optional<std::string> mended = mendLoneSurrogates(json);
+    std::string_view text = mended ? std::string_view(*mended) : json;
+    // The reader takes a NUL byte for the end of the text; JSON never holds one.
+    if (text.find('\0') != std::string_view::npos) return std::unexpected("invalid JSON: a NUL byte");
+
+    // Iterative parsing: deep nesting cannot exhaust the stack. The encoding
+    // is not validated here; invalid bytes reach the XML escaper, which
+    // replaces them.
+    rapidjson::Document dom;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    dom.ParseStream<rapidjson::kParseIterativeFlag>(stream);
+    if (dom.HasParseError()) {
+        return std::unexpected("invalid JSON at offset " + std::to_string(dom.GetErrorOffset()) +
+                               ": " + rapidjson::GetParseError_En(dom.GetParseError()));
+    }
+    Doc doc;
+    if (Result r = read(dom, doc); !r) return std::unexpected(r.error());
+    return doc;
+}
+
+}  // namespace pravik::docx
