@@ -79,6 +79,6 @@ namespace pravik::res {
 ${table}}  // namespace pravik::res
 ")
 configure_file(${EMBED_DIR}/resources.cpp.in ${EMBED_DIR}/resources.cpp COPYONLY)
-set_source_files_properties(${EMBED_DIR}/resources.cpp PROPERTIES OBJECT_DEPENDS "${embed_files}")
+set(PRAVIK_EMBED_FILES ${embed_files})
 set(PRAVIK_RESOURCES_CPP ${EMBED_DIR}/resources.cpp)
 add_custom_target(pravik_web DEPENDS ${EMBED_DIR}/core.js ${EMBED_DIR}/page.html)

@@ -1,1 +1,79 @@
-// (being written)
+#include "app/lifetime.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "util/random.hpp"
+
+namespace pravik {
+
+namespace {
+
+std::string g_listen;
+
+std::mutex g_lastMu;
+std::chrono::steady_clock::time_point g_last = std::chrono::steady_clock::now();
+
+std::mutex g_busyMu;
+int g_busy = 0;
+
+}  // namespace
+
+const std::string& sessionToken() {
+    static const std::string token = newToken();
+    return token;
+}
+
+const std::string& listenAddress() { return g_listen; }
+void setListenAddress(std::string address) { g_listen = std::move(address); }
+
+void seen() {
+    std::lock_guard lock(g_lastMu);
+    g_last = std::chrono::steady_clock::now();
+}
+
+std::chrono::steady_clock::time_point lastRequest() {
+    std::lock_guard lock(g_lastMu);
+    return g_last;
+}
+
+void setBusy(int delta) {
+    std::lock_guard lock(g_busyMu);
+    g_busy += delta;
+}
+
+bool busy() {
+    std::lock_guard lock(g_busyMu);
+    return g_busy > 0;
+}
+
+int busyCount() {
+    std::lock_guard lock(g_busyMu);
+    return g_busy;
+}
+
+void quitNow() { _exit(0); }
+
+std::chrono::milliseconds idleLimit() {
+    const char* env = std::getenv("PRAVIK_IDLE_MS");
+    if (env && *env) {
+        long v = std::strtol(env, nullptr, 10);
+        if (v > 0) return std::chrono::milliseconds(v);
+    }
+    return std::chrono::seconds(45);
+}
+
+void watchWindows(std::chrono::milliseconds idle) {
+    // Check as often as the windows call (5 s), or more often for a short limit.
+    auto period = std::min<std::chrono::milliseconds>(std::chrono::seconds(5), idle / 9 + std::chrono::milliseconds(1));
+    for (;;) {
+        std::this_thread::sleep_for(period);
+        auto last = lastRequest();  // the lock is released before busy() takes its own
+        if (std::chrono::steady_clock::now() - last > idle && !busy()) quitNow();
+    }
+}
+
+}  // namespace pravik

@@ -1,1 +1,131 @@
-// (being written)
+#include "app/startup.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "app/identity.hpp"
+#include "app/lifetime.hpp"
+#include "platform/platform.hpp"
+#include "server/front_door.hpp"
+#include "util/http_client.hpp"
+
+namespace pravik {
+
+namespace {
+
+// A loopback listener on the port (0: the system chooses); -1 on failure.
+int listenOn(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int boundPort(int fd) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+// The capture of `prefix` + chars of the class + `suffix`, first match in body.
+std::string capture(std::string_view body, std::string_view prefix, bool (*inClass)(char),
+                    std::string_view suffix) {
+    size_t pos = 0;
+    while ((pos = body.find(prefix, pos)) != std::string_view::npos) {
+        size_t start = pos + prefix.size();
+        size_t end = start;
+        while (end < body.size() && inClass(body[end])) ++end;
+        if (end > start && body.substr(end, suffix.size()) == suffix) return std::string(body.substr(start, end - start));
+        pos = pos + 1;
+    }
+    return {};
+}
+
+bool hexLower(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool versionChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+RunningCopy readCopyPage(std::string_view body) {
+    RunningCopy c;
+    std::string id = capture(body, "data-app=\"", letter, "\"");
+    if (id.empty() || id != AppIdentity::AppID) return c;
+    c.found = true;
+    c.version = capture(body, "data-version=\"", versionChar, "\"");
+    c.token = capture(body, "var TOKEN = \"", hexLower, "\"");
+    return c;
+}
+
+RunningCopy running(const std::string& address) {
+    http::Request r;
+    r.url = "http://" + address + "/";
+    r.timeout = std::chrono::seconds(3);
+    r.cap = 8388608;
+    http::Response res = http::exchange(r);
+    if (res.status == 0) return {};  // no answer: no copy
+    return readCopyPage(res.body);
+}
+
+void askToQuit(const std::string& address, const std::string& token) {
+    http::Request r;
+    r.method = "POST";
+    r.url = "http://" + address + "/api/quit";
+    r.headers = {"X-Token: " + token, "Content-Type: application/json"};
+    r.body = "{}";
+    r.timeout = std::chrono::seconds(3);
+    (void)http::exchange(r);
+}
+
+void openMain() { platform::openApp("http://" + listenAddress() + "/", 1400, 900, true); }
+
+void run() {
+    std::string address = "127.0.0.1:" + std::to_string(standardPort());
+    setListenAddress(address);
+    int fd = listenOn(standardPort());
+    if (fd < 0) {
+        RunningCopy copy = running(address);
+        if (copy.found && copy.version == AppIdentity::AppVersion) {
+            openMain();
+            return;
+        }
+        if (copy.found && !copy.token.empty()) {
+            askToQuit(address, copy.token);
+            for (int i = 0; i < 40 && fd < 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                fd = listenOn(standardPort());
+            }
+        }
+        if (fd < 0) {
+            fd = listenOn(0);
+            if (fd < 0) {
+                platform::messageBox("התוכנה לא הצליחה להיפתח. נסו להפעיל מחדש את המחשב.");
+                return;
+            }
+            setListenAddress("127.0.0.1:" + std::to_string(boundPort(fd)));
+        }
+    }
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        openMain();
+    }).detach();
+    auto h = server::handler([] { quitNow(); });
+    std::thread([] { watchWindows(idleLimit()); }).detach();
+    server::serve(fd, std::move(h));
+}
+
+}  // namespace pravik

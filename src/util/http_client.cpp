@@ -1,1 +1,77 @@
-// (being written)
+#include "util/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace pravik::http {
+
+namespace {
+
+struct Sink {
+    std::string* body;
+    size_t cap;
+    bool truncated = false;
+};
+
+size_t onData(char* data, size_t size, size_t n, void* user) {
+    auto* s = static_cast<Sink*>(user);
+    size_t len = size * n;
+    size_t room = s->cap - std::min(s->cap, s->body->size());
+    if (len > room) {
+        s->body->append(data, room);
+        s->truncated = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    s->body->append(data, len);
+    return len;
+}
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+Response exchange(const Request& r) {
+    globalInit();
+    Response out;
+    CURL* c = curl_easy_init();
+    if (!c) {
+        out.error = "no client";
+        return out;
+    }
+    Sink sink{&out.body, r.cap};
+    curl_slist* headers = nullptr;
+    for (const auto& h : r.headers) headers = curl_slist_append(headers, h.c_str());
+    curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost");  // the local copy is never behind a proxy
+    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    if (r.method == "POST") {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, r.body.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
+    }
+    CURLcode rc = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
+    out.truncated = sink.truncated;
+    if (rc == CURLE_OK) {
+        out.ok = true;
+    } else if (sink.truncated && !r.failPastCap) {
+        out.ok = out.status != 0;  // the cap was reached: keep what was read
+    } else {
+        out.error = curl_easy_strerror(rc);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(c);
+    return out;
+}
+
+}  // namespace pravik::http

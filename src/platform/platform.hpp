@@ -1,0 +1,54 @@
+// The program's whole contact with the desktop: the browser, the default
+// handlers for addresses and files, the per-user folders and the message box.
+// One implementation per desktop; this build has the Linux one.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pravik::platform {
+
+namespace fs = std::filesystem;
+
+// The browser executable: PRAVIK_BROWSER, else the Chromium family on PATH.
+// Empty when none is found. Searched again on every call.
+std::string edgePath();
+
+// Starts an application window onto the address with its own profile
+// ("window" in the cache folder). Falls back to the default browser when asked.
+bool openApp(const std::string& address, int width, int height, bool fallback);
+
+// The argument list of an application window (without the executable).
+std::vector<std::string> appArgs(const std::string& address, int width, int height);
+
+void openBrowser(const std::string& address);
+void openFile(const fs::path& path);
+void selectInFolder(const fs::path& path);
+
+fs::path documentsDir();
+fs::path configDir();  // the configuration folder joined with the application id
+fs::path localDir();   // the cache folder joined with the application id
+
+void messageBox(const std::string& text);
+
+bool runningAsRoot();
+
+// Starts a program without a shell and without waiting; its output is dropped.
+// Returns the process id, or nothing when it could not be started.
+std::optional<int> spawnDetached(const std::string& program, const std::vector<std::string>& args);
+
+// Starts a program and waits at most `limit` for it; kills it past the limit.
+// The result is the exit status, or nothing when it could not be started,
+// was killed or did not exit normally.
+struct WaitResult {
+    bool started = false;
+    bool timedOut = false;
+    int status = -1;
+};
+WaitResult runAndWait(const std::string& program, const std::vector<std::string>& args,
+                      std::chrono::milliseconds limit);
+
+}  // namespace pravik::platform

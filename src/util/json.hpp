@@ -1,0 +1,46 @@
+// JSON helpers on RapidJSON: finding the exact bytes of the first value of a
+// body, decoding the top-level members of a request object, writing answers.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pravik::json {
+
+// The exact bytes of the first JSON value of `text` (leading white space
+// skipped); nothing when that value is missing, malformed or not valid UTF-8.
+// What follows the value is not looked at.
+std::optional<std::string_view> firstValue(std::string_view text);
+
+// Whether `text` is exactly one valid JSON value, with white space around it allowed.
+bool isValid(std::string_view text);
+
+// One top-level member of a request object.
+struct Member {
+    enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
+    std::string text;      // the decoded string, for a string
+    bool flag = false;     // for a bool
+    std::string_view raw;  // the member's value exactly as it stands in the body
+};
+
+// The members of the first value of the body, keyed by their lower-case name
+// (request keys are matched without regard to case; a later duplicate wins).
+// A first value of null gives no members; any other non-object fails.
+std::optional<std::map<std::string, Member>> members(std::string_view body);
+
+// Reads a text field: absent or null leaves `out` as it is; a wrong type fails.
+bool getString(const std::map<std::string, Member>& m, const std::string& key, std::string& out);
+
+// The JSON string literal of a text.
+std::string quote(std::string_view s);
+
+// A compact copy of valid JSON text: white space outside strings removed.
+std::string compact(std::string_view validJson);
+
+// {"error": message}
+std::string errorObject(std::string_view message);
+
+}  // namespace pravik::json
