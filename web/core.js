@@ -143,8 +143,6 @@ var Core = (function (LIB) {
       var k = keys[i], x = v[k];
       if (typeof x !== "string") continue;
       if (k.length > 40) k = k.slice(0, 40);
-      // "__proto__" cannot be an own key of a plain object by assignment.
-      if (k === "__proto__") continue;
       out[k] = x.length > 1500 ? x.slice(0, 1500) : x;
     }
     return out;

@@ -1,0 +1,79 @@
+// Benchmark of the plan model: normalising a large stored document next to
+// parsing its JSON text, and one baseline formulation.
+//   node bench/core-bench.js [plans]
+"use strict";
+const path = require("path");
+const Core = require(path.join(__dirname, "..", "web", "core.js"));
+const LIB = Core.LIB;
+
+const PLANS = Number(process.argv[2]) || 500;
+const WORDS = "קוראת לאט ומתקשה בצירוף אותיות לכדי מילה שלמה נעזרת בתזכורות ובהמחשה בכיתה".split(" ");
+
+function words(n, seed) {
+  const out = [];
+  for (let i = 0; i < n; i++) out.push(WORDS[(i * 7 + seed) % WORDS.length]);
+  return out.join(" ");
+}
+
+// A full plan: 8 staff, 12 areas, 12 objectives with 8 methods each, and
+// texts of the length users write.
+function fullPlan(p) {
+  const staff = LIB.ROLES.slice(0, 8).map((r, i) => ({ id: "st" + p + "x" + i, role: r.k, label: "", name: "שם " + i }));
+  const areas = [];
+  for (let a = 0; a < 12; a++) {
+    const D = LIB.DOMAINS[a % LIB.DOMAINS.length];
+    const objs = [];
+    for (let o = 0; o < 12; o++) {
+      const meth = {};
+      for (const m of staff) meth[m.id] = words(16, o + a);
+      objs.push({ id: "ob" + p + "x" + a + "x" + o, lib: D.obj[o % D.obj.length].id, t: words(14, o), m: "ב-90% דיוק", when: "30.06.2026", meth });
+    }
+    areas.push({
+      id: "ar" + p + "x" + a, d: D.id,
+      str: D.str.map((_, i) => i), dif: D.dif.map((_, i) => i),
+      raw: words(60, a), base: words(120, a), baseAuto: a % 2 === 0, goalI: 1, goal: words(30, a), goalAuto: true, objs,
+    });
+  }
+  return {
+    id: "pl" + p, name: "נועה לוי", g: p % 2 ? "m" : "f", grade: "ד׳", school: "בית ספר", year: "תשפ״ז",
+    from: "2025-09-01", to: "2026-06-30", date: "2025-09-10", writer: "כותבת", notes: words(200, p),
+    staff, areas, ts: 1750000000000 + p,
+  };
+}
+
+function time(fn, reps) {
+  const t = [];
+  for (let i = 0; i < reps; i++) {
+    const t0 = process.hrtime.bigint();
+    fn();
+    t.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  t.sort((a, b) => a - b);
+  return t[Math.floor(t.length / 2)];
+}
+
+const doc = { v: 1, students: Array.from({ length: PLANS }, (_, p) => fullPlan(p)), cur: "pl0", set: { wide: true } };
+const text = JSON.stringify(doc);
+const REPS = 7;
+
+let parsed = JSON.parse(text);
+Core.normalize(parsed); // warm up both paths
+const parseMs = time(() => { parsed = JSON.parse(text); }, REPS);
+const inputs = Array.from({ length: REPS }, () => JSON.parse(text));
+let k = 0;
+const normMs = time(() => Core.normalize(inputs[k++]), REPS);
+
+const plan = Core.student(fullPlan(0));
+const area = plan.areas[0];
+area.raw = words(300, 3).replace(/ (\S+ \S+ \S+ \S+) /g, "\n- $1 ");
+const N = 2000;
+for (let i = 0; i < 200; i++) Core.baseline(area, plan);
+const t0 = process.hrtime.bigint();
+for (let i = 0; i < N; i++) Core.baseline(area, plan);
+const baseUs = Number(process.hrtime.bigint() - t0) / 1e3 / N;
+
+console.log(`document: ${PLANS} plans, ${(text.length / 1e6).toFixed(1)} M characters of JSON`);
+console.log(`JSON.parse:  ${parseMs.toFixed(1)} ms (median of ${REPS})`);
+console.log(`normalize:   ${normMs.toFixed(1)} ms (median of ${REPS})`);
+console.log(`ratio normalize / parse: ${(normMs / parseMs).toFixed(2)} (goal: at most 3)`);
+console.log(`baseline: ${baseUs.toFixed(1)} µs per call (${area.str.length} strengths, ${area.dif.length} difficulties, ${area.raw.length} characters of notes)`);

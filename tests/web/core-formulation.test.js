@@ -1,0 +1,273 @@
+// Formulation: gendered templates, tidy notes, the background rewrite, the
+// baseline and goal, objectives from difficulties and working methods.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const path = require("path");
+
+const SRC = process.env.PRAVIK_SOURCE_DIR || path.join(__dirname, "..", "..");
+const Core = require(path.join(SRC, "web", "core.js"));
+const LIB = require(path.join(SRC, "web", "lib.js"));
+
+const noa = { g: "f", name: "נועה לוי", grade: "ד׳" };
+const dana = { g: "f", name: "דנה כהן", grade: "ג׳" };
+const boy = { g: "m", name: "", grade: "" };
+const GOAL = "{שם} [יקרא|תקרא] טקסט מנוקד ברמת כיתה {כיתה} בשטף ובדיוק.";
+const TIDY_IN = "קוראת לאט\n- מתוסכלת מול הכיתה; צריכה עידוד";
+const TIDY_OUT = "קוראת לאט. מתוסכלת מול הכיתה. צריכה עידוד.";
+
+// A plan record as the editor holds it.
+function plan(over, roles) {
+  return Core.student(Object.assign({ staff: (roles || ["tm", "mc", "hr"]).map((role) => ({ role })) }, over));
+}
+
+test("g fills alternatives, the first name and the class", () => {
+  const rows = [
+    // template, student, result
+    [GOAL, noa, "נועה תקרא טקסט מנוקד ברמת כיתה ד׳ בשטף ובדיוק."],
+    [GOAL, undefined, "התלמידה תקרא טקסט מנוקד ברמת כיתה  בשטף ובדיוק."],
+    [GOAL, { g: "m", name: "  ", grade: "" }, "התלמיד יקרא טקסט מנוקד ברמת כיתה  בשטף ובדיוק."],
+    [GOAL, { g: "m", name: "יוסי  כהן", grade: "ה׳" }, "יוסי יקרא טקסט מנוקד ברמת כיתה ה׳ בשטף ובדיוק."],
+    ["[חבר חזק|חברה חזקה] ו[מתקן|מתקנת]", { g: "m" }, "חבר חזק ומתקן"],
+    ["[חבר חזק|חברה חזקה] ו[מתקן|מתקנת]", { g: "M" }, "חברה חזקה ומתקנת"],
+    ["[|ה] [a|] [x] [a|b|c] [unclosed|", { g: "f" }, "ה  [x] b|c [unclosed|"],
+    ["{שם} {שם} {כיתה}", { name: "$& $1", grade: "$'" }, "$& $& $'"], // no replacement patterns
+    [undefined, noa, ""],
+    [null, noa, ""],
+  ];
+  for (const [t, s, want] of rows) assert.equal(Core.g(t, s), want, `${t} / ${JSON.stringify(s)}`);
+});
+
+test("first and list", () => {
+  for (const [v, want] of [["  נועה   לוי ", "נועה"], ["נועה\tלוי", "נועה"], ["", ""], ["   ", ""], [undefined, ""]]) {
+    assert.equal(Core.first(v), want, JSON.stringify(v));
+  }
+  const lists = [
+    [["א"], "א"],
+    [[], ""],
+    [["", ""], ""],
+    [["קוראת", "כותבת"], "קוראת וכותבת"],
+    [["א", "ב", "ג"], "א, ב וג"],
+    [["א", "", "ורוצה"], "א ורוצה"], // no doubled ו
+    [["", "ב"], "ב"],
+  ];
+  for (const [v, want] of lists) assert.equal(Core.list(v), want, JSON.stringify(v));
+});
+
+test("tidy: markers, abbreviations, pupil words", () => {
+  const rows = [
+    // raw text, student, tidied
+    [TIDY_IN, noa, TIDY_OUT],
+    [TIDY_IN.replace("\n", "\r\n"), noa, TIDY_OUT],
+    ["- קוראת לאט\n* כותבת\n1. סופרת\n2) מחברת\n– מבינה\n-----\n   \n3.  ", noa, "קוראת לאט. כותבת. סופרת. מחברת. מבינה."],
+    ["1. קוראת לאט 2. כותבת מהר 3) סופרת", noa, "קוראת לאט. כותבת מהר. סופרת."], // one line, numbered
+    ["קיבלה ציון 85. והמשיכה", noa, "קיבלה ציון 85. והמשיכה."], // a sentence end, not a marker
+    ["ממוצע 2.5 במבחנים", noa, "ממוצע 2.5 במבחנים."],
+    ["עובדת ב-3 קבוצות • ב-2 שעות · כל יום", noa, "עובדת ב-3 קבוצות. ב-2 שעות. כל יום."],
+    ["  ,. :  אוהבת   לקרוא , מאוד !", noa, "אוהבת לקרוא, מאוד!"],
+    ["צריכה:", noa, "צריכה:"],
+    ['ע"י המורה, ע״י ההורים', noa, "על ידי המורה, על ידי ההורים."],
+    ['בע"פ בד״כ כ"כ ז״א ת"ב אצ״ל בס"ה', noa, "בעל פה בדרך כלל כל כך זאת אומרת תשובות אין צורך לומר בסך הכול."],
+    ["ספרים, מחברות וכו׳", noa, "ספרים, מחברות וכדומה."],
+    ["ספרים וכו' ומחברות וכו", noa, "ספרים וכדומה ומחברות וכדומה."],
+    ["וכולם יודעים, מתוכו", noa, "וכולם יודעים, מתוכו."],
+    ["התלמיד/ה והתלמיד / ה כשהתלמיד(ה) שהתלמידה מהתלמיד", noa, "התלמידה והתלמידה כשהתלמידה שהתלמידה מהתלמידה."],
+    ["התלמידה שהתלמיד/ה", boy, "התלמיד שהתלמיד."],
+    ["התלמידים והתלמידות", noa, "התלמידים והתלמידות."],
+    ["קודםהתלמיד", noa, "קודםהתלמיד."], // glued to another word: not a mention
+    ["", noa, ""],
+    [undefined, noa, ""],
+    ["- \n;;\n•", noa, ""],
+  ];
+  for (const [raw, s, want] of rows) assert.equal(Core.tidy(raw, s), want, JSON.stringify(raw));
+});
+
+test("styleNotes: the worked example and its rules", () => {
+  const NOA_NOTES = [
+    "אובחנה בכיתה ב׳ עם לקות למידה",
+    "מקבלת שעות שילוב פעמיים בשבוע",
+    "בעיקר בחשבון",
+    "אמא מעורבת ומגיעה לפגישות",
+    "יש אבחון דידקטי מעודכן",
+    "נעזרת בתזכורות",
+    "היה טיפול רגשי",
+  ].join("\n");
+  const rows = [
+    [NOA_NOTES, noa,
+      "נועה אובחנה בכיתה ב׳ עם לקות למידה. כמו כן, היא מקבלת שעות שילוב פעמיים בשבוע, בעיקר בחשבון. " +
+      "בנוסף, האם מעורבת ומגיעה לפגישות. קיים אבחון דידקטי מעודכן. יצוין כי היא נעזרת בתזכורות. " +
+      "עוד עולה כי בעבר היה טיפול רגשי."],
+    ["", noa, ""],
+    ["\n - \n", noa, ""],
+    // A noun start is a whole word: בביתו is not בבית.
+    ["מתקשה\nבביתו יש ספרים\nבשנה שעברה עלתה כיתה", noa, "נועה מתקשה. בביתו יש ספרים. בנוסף, בשנה שעברה עלתה כיתה."],
+    // A continuation start with nothing before it is an ordinary sentence.
+    ["בעיקר בבית\nמתקשה", noa, "בעיקר בבית. כמו כן, נועה מתקשה."],
+    // Subject once, the pronoun after; openers by position; position 3 and 6 get none.
+    ["מתקשה בחשבון\nלומדת בכיתה רגילה\nאבא מגיע\nנעזרת במחשב\nשקטה בכיתה\nחרדה ממבחנים\nפעילה בהפסקות",
+      noa,
+      "נועה מתקשה בחשבון. כמו כן, היא לומדת בכיתה רגילה. בנוסף, האב מגיע. היא נעזרת במחשב. " +
+      "יצוין כי היא שקטה בכיתה. עוד עולה כי היא חרדה ממבחנים. היא פעילה בהפסקות."],
+    // A sentence with a subject of its own and no noun start gets no opener.
+    ["מתקש בקריאה\nהמורה מדווחת על שיפור\nכאשר יש עזרה\nלא מכין שיעורים", { g: "m", name: "" },
+      "התלמיד מתקש בקריאה. המורה מדווחת על שיפור, כאשר יש עזרה. בנוסף, הוא לא מכין שיעורים."],
+    // Sentences neither subject-less nor noun-started get no opener; "יש לה" starts a subject-less one.
+    ["בנוסף יש עזרה\nעוד דבר\nיש לה חברות", noa, "בנוסף יש עזרה. עוד דבר. בנוסף, נועה יש לה חברות."],
+    // Decimal numbers stay whole; a final part ending in a colon is kept.
+    ["ממוצע 2.5 בחשבון\nנעזרת ב:", noa, "ממוצע 2.5 בחשבון. כמו כן, נועה נעזרת ב:"],
+    // The user's own alternatives and fields are filled too.
+    ["{שם} [שמח|שמחה] ללמוד", { g: "m", name: "דני" }, "דני שמח ללמוד."],
+  ];
+  for (const [raw, s, want] of rows) assert.equal(Core.styleNotes(raw, s), want, JSON.stringify(raw));
+});
+
+test("baseline: the worked examples and its sentence rules", () => {
+  const read = (over) => Core.area(Object.assign({ d: "read" }, over));
+  const rows = [
+    [read({ str: [0, 1], dif: [0], raw: TIDY_IN }), dana,
+      "דנה מכירה את כל האותיות והתנועות וקוראת מילים בנות הברה אחת ושתיים. " +
+      "עם זאת, היא מבלבלת בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם). בנוסף: קוראת לאט. מתוסכלת מול הכיתה. צריכה עידוד."],
+    [read({ dif: [2, 0] }), dana, "דנה קוראת בקצב איטי מאוד ובהברות מקוטעות ומבלבלת בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם)."],
+    [read({}), dana, ""],
+    [read({ raw: TIDY_IN }), dana, TIDY_OUT],
+    [read({ dif: [0] }), boy, "התלמיד מבלבל בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם)."],
+    [read({ dif: [0] }), undefined, "התלמידה מבלבלת בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם)."],
+    // Order of marking, not library order; a fraction names nothing.
+    [read({ str: [1, 0, 0.5] }), dana, "דנה קוראת מילים בנות הברה אחת ושתיים ומכירה את כל האותיות והתנועות."],
+    [read({ str: [0.5], dif: [1.5] }), dana, ""],
+  ];
+  for (const [a, s, want] of rows) assert.equal(Core.baseline(a, s), want, JSON.stringify([a.str, a.dif, a.raw]));
+  const boyRead = Core.baseline(read({ str: [0], dif: [0] }), { g: "m", name: "דן" });
+  assert.equal(boyRead, "דן מכיר את כל האותיות והתנועות. עם זאת, הוא מבלבל בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם).");
+});
+
+test("goal and the choice between automatic and edited texts", () => {
+  const a = Core.area({ d: "read", goalI: 0, dif: [0] });
+  const auto = "נועה תקרא טקסט מנוקד ברמת כיתה ד׳ בשטף ובדיוק.";
+  assert.equal(Core.goalText(a, noa), auto);
+  assert.equal(Core.goalText(Object.assign({}, a, { goalI: 0.5 }), noa), "");
+  const cases = [
+    // baseAuto, base, goalAuto, goal, shows the user's texts
+    [true, "", true, "", false],
+    [true, "שלי", true, "שלי", false],
+    [false, "", false, "", false], // emptied: back to the formulated text
+    [false, "שלי", false, "שלי", true],
+  ];
+  for (const [ba, b, ga, gl, own] of cases) {
+    const x = Object.assign({}, a, { baseAuto: ba, base: b, goalAuto: ga, goal: gl });
+    assert.equal(Core.baseOf(x, noa), own ? "שלי" : Core.baseline(a, noa));
+    assert.equal(Core.goalOf(x, noa), own ? "שלי" : auto);
+  }
+});
+
+test("autoObjs: which objectives, in which order", () => {
+  const rows = [
+    // domain, marked difficulties, objective ids
+    ["read", [3, 4, 0], ["o3", "o1", "o2"]],
+    ["read", [0, 1, 2, 3, 4, 5, 6, 7], ["o1", "o2", "o4", "o3", "o5", "o7"]],
+    ["read", [], ["o1", "o2", "o3"]],
+    ["read", [7, 7, 7], ["o6", "o1", "o2"]],
+    ["social", [1, 5], ["s2", "s1", "s3"]],
+    ["eng", [], ["n1", "n2", "n3"]],
+    ["spell", [4, 3], ["s5", "s4", "s1"]],
+  ];
+  const s = plan({}, ["tm"]);
+  for (const [d, dif, ids] of rows) {
+    const a = Core.area({ d, dif });
+    assert.deepEqual(a.dif, dif, "difficulties survive normalising");
+    assert.deepEqual(Core.autoObjs(a, s).map((o) => o.lib), ids, `${d} ${dif}`);
+  }
+  // A difficulty index that names no entry is skipped.
+  const frac = Core.area({ d: "read" });
+  frac.dif = [2.5, 6, 99, -1];
+  assert.deepEqual(Core.autoObjs(frac, s).map((o) => o.lib), ["o7", "o1", "o2"]);
+});
+
+test("autoObjs and libObj: the records they make", () => {
+  const s = plan({ name: "דנה כהן", to: "" }, ["tm", "mc", "kl", "tm"]);
+  const a = Core.area({ d: "read", dif: [3, 4, 0] });
+  const objs = Core.autoObjs(a, s);
+  const D = Core.dom("read");
+  for (const o of objs) {
+    const lo = Core.byId(D.obj, o.lib);
+    assert.deepEqual(Core.obj(o), o, "already normalised");
+    assert.equal(o.t, Core.g(lo.t, s));
+    assert.equal(o.m, Core.g(lo.m, s));
+    assert.equal(o.when, "בעוד 3 חודשים");
+    assert.deepEqual(Object.keys(o.meth), s.staff.map((m) => m.id));
+  }
+  assert.equal(new Set(objs.map((o) => o.id)).size, 3);
+  assert.equal(objs[0].t, "לקרוא מילים ומשפטים במדויק, בלי להשמיט, להוסיף או לנחש.");
+  assert.equal(objs[1].m, "ב-90% דיוק");
+  const [tm1, mc, kl, tm2] = s.staff.map((m) => m.id);
+  assert.equal(objs[1].meth[tm1], "משחקי מיון והתאמה של אותיות דומות, כרטיסיות עם סימני זיכרון חזותיים וקריאה חוזרת של מילים מזוגות מינימליים.");
+  assert.equal(objs[1].meth[tm2], objs[1].meth[tm1], "same role, same method");
+  assert.equal(objs[1].meth[mc], "שיבוץ קריאה בזוגות עם חברה חזקה.");
+  assert.equal(objs[0].meth[kl], "חיזוק המודעות הפונולוגית: פירוק וצירוף צלילים והברות.");
+
+  // libObj takes the position after the objectives already there.
+  a.objs = objs;
+  const extra = Core.libObj(a, "o8", plan({ to: "2026-06-30" }, ["kl"]));
+  assert.equal(extra.lib, "o8");
+  assert.equal(extra.when, "30.06.2026");
+  assert.deepEqual(Object.values(extra.meth), ["תרגול הבחנה שמיעתית בין צלילים דומים."]); // position 3
+  assert.equal(Core.autoObjs(a, s).length, 3, "autoObjs builds anew, the caller replaces");
+
+  // The measure of l4 in "study" follows the pupil's gender.
+  const study = Core.area({ d: "study" });
+  assert.equal(Core.libObj(study, "l4", plan({ g: "f" })).m, "ביטוי חיובי על עצמה פעם בשבוע");
+  assert.equal(Core.libObj(study, "l4", plan({ g: "m" })).m, "ביטוי חיובי על עצמו פעם בשבוע");
+});
+
+test("methods rotate by the objective's position", () => {
+  const D = Core.dom("read");
+  const kl = ["חיזוק המודעות הפונולוגית: פירוק וצירוף צלילים והברות.", "תרגול הבחנה שמיעתית בין צלילים דומים."];
+  const yz = LIB.GEN.yz;
+  const tm = LIB.GEN.tm;
+  assert.equal(yz.length, 3);
+  const rows = [
+    // member, library objective, positions 0..3
+    [{ role: "kl" }, D.obj[0], [kl[0], kl[1], kl[0], kl[1]]],
+    [{ role: "yz" }, D.obj[0], [yz[0], yz[1], yz[2], yz[0]]],
+    [{ role: "tm" }, null, [tm[0], tm[1], tm[2], tm[0]]],
+    [{ role: "tm" }, D.obj[0], Array(4).fill(D.obj[0].tm)],
+  ];
+  for (const [m, lo, want] of rows) {
+    assert.deepEqual([0, 1, 2, 3].map((i) => Core.methFor(m, lo, i, D, noa)), want, m.role);
+  }
+  // Through autoObjs: a member with the role kl, four ... six objectives.
+  const s = plan({}, ["kl", "yz"]);
+  const objs = Core.autoObjs(Core.area({ d: "read", dif: [0, 1, 2, 3] }), s);
+  assert.deepEqual(objs.map((o) => o.meth[s.staff[0].id]), [kl[0], kl[1], kl[0], kl[1]]);
+  assert.deepEqual(objs.map((o) => o.meth[s.staff[1].id]), [yz[0], yz[1], yz[2], yz[0]]);
+});
+
+test("periodMonths", () => {
+  assert.equal(Core.periodMonths(plan({ to: "2026-06-30" })), "30.06.2026");
+  assert.equal(Core.periodMonths(plan({ to: "" })), "בעוד 3 חודשים");
+  assert.equal(Core.periodMonths(undefined), "בעוד 3 חודשים");
+});
+
+test("fillMeth fills missing methods and keeps written ones", () => {
+  const s = plan({}, ["tm", "mc"]);
+  const a = Core.area({ d: "read", dif: [0] });
+  a.objs = Core.autoObjs(a, s);
+  const [tm, mc] = s.staff.map((m) => m.id);
+  a.objs[0].meth[mc] = "שלי";
+  a.objs[1].meth[tm] = "";
+  a.objs.push(Core.obj({ t: "יעד חופשי", when: "x", meth: { [tm]: "", [mc]: "" } }));
+  s.staff.push(Core.staff({ role: "kl" }));
+  const kl = s.staff[2].id;
+  const before = JSON.parse(JSON.stringify(a.objs));
+  Core.fillMeth(a, s);
+  const D = Core.dom("read");
+  for (let i = 0; i < a.objs.length; i++) {
+    assert.equal(a.objs[i].meth[kl], Core.methFor(s.staff[2], null, i, D, s), "new member filled at " + i);
+  }
+  assert.equal(a.objs[0].meth[mc], "שלי");
+  assert.equal(a.objs[0].meth[tm], before[0].meth[tm]);
+  assert.equal(a.objs[1].meth[tm], Core.byId(D.obj, a.objs[1].lib).tm);
+  assert.equal(a.objs[3].meth[tm], LIB.GEN.tm[0], "free objective: generic teacher's method at its position");
+  assert.equal(a.objs[3].meth[mc], Core.methFor({ role: "mc" }, null, 3, D, s));
+  assert.equal(a.objs[3].t, "יעד חופשי");
+});
