@@ -132,7 +132,11 @@
   ].join("\n");
 
   function printOverride(block) {
-    return "@media print{body{background:#fff}" + block + "{margin:0;box-shadow:none;width:auto!important}}";
+    // Cloning the page block's padding onto every printed page keeps pages
+    // after the first off the paper's top edge and keeps their content clear
+    // of the fixed credit footer.
+    return "@media print{body{background:#fff}" + block + "{margin:0;box-shadow:none;width:auto!important;" +
+      "box-decoration-break:clone;-webkit-box-decoration-break:clone}}";
   }
 
   // ---- standard layout ----

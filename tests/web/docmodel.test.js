@@ -96,7 +96,7 @@ test("standard template: blocks in order, details rows, staff and notes", () => 
   ];
   for (const c of cases) {
     const doc = model(c.name);
-    const st = Core.student(fixture(c.name).student);
+    const st = plain(Core.student(fixture(c.name).student));
     assert.equal(doc.title, c.title, c.name);
     assert.deepEqual(doc.blocks.map((b) => b.t), c.kinds, c.name);
     assert.deepEqual(doc.blocks[0].runs, [{ text: "תוכנית חינוכית יחידנית (תח״י)" }]);
