@@ -1,0 +1,107 @@
+#!/usr/bin/env node
+// Prints every text of the phrase library filled for a boy and for a girl, so
+// that a reader can proofread both genders, and ends with a short summary of
+// lengths and alternatives. Usage: node tools/proofread-lib.js [domain-id ...]
+"use strict";
+const path = require("path");
+
+const WEB = path.join(__dirname, "..", "web");
+const LIB = require(path.join(WEB, "lib.js"));
+
+const BOY = { g: "m", name: "יונתן כהן", grade: "ד׳" };
+const GIRL = { g: "f", name: "נועה לוי", grade: "ד׳" };
+
+// The same filling rules as Core.g; used when core.js has no g yet.
+function localFill(text, st) {
+  const male = !!st && st.g === "m";
+  const first = ((st && st.name) || "").trim().split(/\s+/)[0] || (male ? "התלמיד" : "התלמידה");
+  return String(text == null ? "" : text)
+    .replace(/\[([^|\]]*)\|([^\]]*)\]/g, (_, m, f) => (male ? m : f))
+    .split("{שם}").join(first)
+    .split("{כיתה}").join((st && st.grade) || "");
+}
+
+let fill = localFill;
+try {
+  const Core = require(path.join(WEB, "core.js"));
+  if (Core && typeof Core.g === "function") fill = Core.g;
+} catch (e) {
+  // core.js missing or not loadable on its own: keep the local filling
+}
+
+// Joins phrases the way the baseline does: "A, B וC".
+function join(parts) {
+  parts = parts.filter(Boolean);
+  if (parts.length < 2) return parts.join("");
+  const last = parts[parts.length - 1].replace(/^ו/, "");
+  return parts.slice(0, -1).join(", ") + " ו" + last;
+}
+
+function both(label, text) {
+  const m = fill(text, BOY);
+  const f = fill(text, GIRL);
+  if (m === f) console.log(`  ${label}  = ${f}`);
+  else {
+    console.log(`  ${label}  ז: ${m}`);
+    console.log(`  ${" ".repeat(label.length)}  נ: ${f}`);
+  }
+}
+
+const ALT = /\[[^|\]]*\|[^\]]*\]/g;
+const stats = {};
+function note(kind, text) {
+  const s = stats[kind] || (stats[kind] = { n: 0, max: 0, longest: "", alt: 0, same: 0 });
+  s.n++;
+  if (text.length > s.max) { s.max = text.length; s.longest = text; }
+  const alts = text.match(ALT) || [];
+  if (alts.length) s.alt++;
+  for (const a of alts) {
+    const [m, f] = a.slice(1, -1).split("|");
+    if (m === f) s.same++;
+  }
+}
+
+const only = process.argv.slice(2);
+for (const d of LIB.DOMAINS) {
+  if (only.length && !only.includes(d.id)) continue;
+  console.log(`\n=== ${d.ic} ${d.n} (${d.id}) ===`);
+  console.log(" חוזקות:");
+  d.str.forEach((t, i) => { note("strength", t); both(`s${i}`, t); });
+  console.log(" קשיים:");
+  d.dif.forEach(([t, o], i) => { note("difficulty", t); both(`d${i}→${o}`, t); });
+  console.log(" קו בסיס לדוגמה (כל הסימונים):");
+  for (const st of [BOY, GIRL]) {
+    const name = st.name.split(" ")[0];
+    const strs = join(d.str.map((t) => fill(t, st)));
+    const difs = join(d.dif.map(([t]) => fill(t, st)));
+    console.log(`  ${name} ${strs}. עם זאת, ${st.g === "m" ? "הוא" : "היא"} ${difs}.`);
+  }
+  console.log(" מטרות:");
+  d.goals.forEach((t, i) => { note("goal", t); both(`g${i}`, t); });
+  console.log(" יעדים:");
+  for (const o of d.obj) {
+    note("objective", o.t); note("measure", o.m); note("teacher", o.tm);
+    both(`${o.id} `, o.t);
+    both(`${o.id}m`, o.m);
+    both(`${o.id}tm`, o.tm);
+  }
+  console.log(" דרכי עבודה:");
+  for (const [role, list] of Object.entries(d.meth)) {
+    list.forEach((t, i) => { note("method", t); both(`${role}${i}`, t); });
+  }
+}
+
+if (!only.length) {
+  console.log("\n=== דרכי עבודה כלליות ===");
+  for (const r of LIB.ROLES) {
+    (LIB.GEN[r.k] || []).forEach((t, i) => { note("generic", t); both(`${r.k}${i}`, t); });
+  }
+}
+
+console.log("\n=== סיכום ===");
+for (const [kind, s] of Object.entries(stats)) {
+  console.log(`${kind}: ${s.n} texts, ${s.alt} with alternatives, ${s.same} identical pairs, longest ${s.max}: ${s.longest}`);
+}
+const difs = LIB.DOMAINS.flatMap((d) => d.dif.map((x) => x[0]));
+console.log(`difficulties not beginning with an alternative: ${difs.filter((t) => t[0] !== "[").length}`);
+console.log(`filling by: ${fill === localFill ? "local implementation" : "Core.g"}`);
