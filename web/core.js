@@ -496,12 +496,12 @@ var Core = (function (LIB) {
     return g(out.join(" "), s);
   }
 
-  // Template of a difficulty pair and the objective id it leads to.
+  // A difficulty is a pair: [template, id of the objective it leads to].
   function difT(p) {
-    return Array.isArray(p) ? p[0] : p && p.t;
+    return Array.isArray(p) ? p[0] : undefined;
   }
   function difO(p) {
-    return Array.isArray(p) ? p[1] : p && (p.o !== undefined ? p.o : p.obj);
+    return Array.isArray(p) ? p[1] : undefined;
   }
 
   function marks(idx, src, map, s) {

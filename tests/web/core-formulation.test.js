@@ -271,3 +271,33 @@ test("fillMeth fills missing methods and keeps written ones", () => {
   assert.equal(a.objs[3].meth[mc], Core.methFor({ role: "mc" }, null, 3, D, s));
   assert.equal(a.objs[3].t, "יעד חופשי");
 });
+
+test("every library text formulates cleanly for both genders", () => {
+  const pupils = [{ g: "f", name: "נועה", grade: "ד׳" }, { g: "m", name: "", grade: "" }];
+  const left = /\[[^\]|]*\|[^\]]*\]|\{שם\}|\{כיתה\}/;
+  for (const D of LIB.DOMAINS) {
+    for (const s0 of pupils) {
+      const s = plan(s0, LIB.ROLES.map((r) => r.k));
+      const a = Core.area({ d: D.id, str: D.str.map((_, i) => i), dif: D.dif.map((_, i) => i) });
+      const base = Core.baseline(a, s);
+      assert.ok(base.startsWith((s0.name || "התלמיד" + (s0.g === "f" ? "ה" : "")) + " "), base);
+      assert.ok(!left.test(base), `${D.id}: ${base}`);
+      for (let gi = 0; gi < D.goals.length; gi++) {
+        const goal = Core.goalText(Object.assign({}, a, { goalI: gi }), s);
+        assert.ok(goal && !left.test(goal), `${D.id} goal ${gi}: ${goal}`);
+      }
+      // Each difficulty alone leads to its own objective first, then make-weights.
+      D.dif.forEach(([, id], i) => {
+        const objs = Core.autoObjs(Core.area({ d: D.id, dif: [i] }), s);
+        assert.deepEqual(objs.map((o) => o.lib)[0], id);
+        assert.equal(objs.length, 3);
+      });
+      const all = Core.autoObjs(a, s);
+      assert.ok(all.length >= 3 && all.length <= 6, D.id);
+      for (const o of all) {
+        assert.ok(Core.byId(D.obj, o.lib), `${D.id} ${o.lib}`);
+        for (const t of [o.t, o.m, ...Object.values(o.meth)]) assert.ok(t && !left.test(t), `${D.id} ${o.lib}: ${t}`);
+      }
+    }
+  }
+});
