@@ -13,7 +13,14 @@ namespace {
 using rapidjson::Value;
 using Result = std::expected<void, std::string>;
 
-Result fail(std::string what) { return std::unexpected(std::move(what)); }
+// An error reads "path: reason". Leaves fail with an empty path; each level
+// on the way out puts its key or index in front.
+Result fail(std::string_view reason) { return std::unexpected(": " + std::string(reason)); }
+
+Result prefixed(std::string_view step, const std::string& inner) {
+    const bool joined = inner.starts_with(":") || inner.starts_with("[");
+    return std::unexpected(std::string(step) + (joined ? "" : ".") + inner);
+}
 
 // Each reader leaves the target at its empty value for null.
 Result read(const Value& v, std::string& out) {
@@ -51,10 +58,7 @@ Result read(const Value& v, std::vector<T>& out) {
     out.resize(v.Size());
     for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
         Result r = read(v[i], out[i]);
-        if (!r) {
-            return fail("[" + std::to_string(i) + "]" +
-                        (r.error().starts_with("[") ? "" : ": ") + r.error());
-        }
+        if (!r) return prefixed("[" + std::to_string(i) + "]", r.error());
     }
     return {};
 }
@@ -68,10 +72,7 @@ Result members(const Value& v, F&& member) {
     for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
         std::string_view key(it->name.GetString(), it->name.GetStringLength());
         Result r = member(key, it->value);
-        if (!r) {
-            const std::string& e = r.error();
-            return fail(std::string(key) + (e.starts_with("[") ? "" : ": ") + e);
-        }
+        if (!r) return prefixed(key, r.error());
     }
     return {};
 }
@@ -196,7 +197,10 @@ std::expected<Doc, std::string> decodeDoc(std::string_view json) {
                                ": " + rapidjson::GetParseError_En(dom.GetParseError()));
     }
     Doc doc;
-    if (Result r = read(dom, doc); !r) return std::unexpected(r.error());
+    if (Result r = read(dom, doc); !r) {
+        const std::string& e = r.error();
+        return std::unexpected(e.starts_with(": ") ? e.substr(2) : e);
+    }
     return doc;
 }
 

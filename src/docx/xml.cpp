@@ -33,33 +33,36 @@ std::string_view reference(char c) {
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The length of the valid UTF-8 sequence of an allowed character at `p`
-// (lead byte 0x80 or above), or 0 when the byte is not part of one.
-std::size_t validSequence(std::string_view s, std::size_t p) {
+// The valid UTF-8 sequence starting at `p` (lead byte 0x80 or above): its
+// length, 0 when the byte is not part of one, and whether XML allows the
+// character it encodes.
+struct Sequence {
+    std::size_t length;
+    bool allowed;
+};
+
+Sequence utf8Sequence(std::string_view s, std::size_t p) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char c = at(p);
-    std::size_t left = s.size() - p;
+    const unsigned char c = at(p);
+    const std::size_t left = s.size() - p;
+    std::size_t len = 0;
+    unsigned cp = 0, least = 0;
     if (c >= 0xC2 && c <= 0xDF) {
-        return left >= 2 && continuation(at(p + 1)) ? 2 : 0;
+        len = 2, cp = c & 0x1Fu, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3, cp = c & 0x0Fu, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4, cp = c & 0x07u, least = 0x10000;
+    } else {
+        return {0, false};
     }
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (left < 3 || !continuation(at(p + 1)) || !continuation(at(p + 2))) return 0;
-        unsigned cp = (c & 0x0Fu) << 12 | (at(p + 1) & 0x3Fu) << 6 | (at(p + 2) & 0x3Fu);
-        if (cp < 0x800) return 0;                    // overlong
-        if (cp >= 0xD800 && cp <= 0xDFFF) return 0;  // surrogate
-        if (cp == 0xFFFE || cp == 0xFFFF) return 0;  // not allowed in XML
-        return 3;
+    if (left < len) return {0, false};
+    for (std::size_t i = 1; i < len; ++i) {
+        if (!continuation(at(p + i))) return {0, false};
+        cp = cp << 6 | (at(p + i) & 0x3Fu);
     }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (left < 4 || !continuation(at(p + 1)) || !continuation(at(p + 2)) ||
-            !continuation(at(p + 3)))
-            return 0;
-        unsigned cp = (c & 0x07u) << 18 | (at(p + 1) & 0x3Fu) << 12 | (at(p + 2) & 0x3Fu) << 6 |
-                      (at(p + 3) & 0x3Fu);
-        if (cp < 0x10000 || cp > 0x10FFFF) return 0;
-        return 4;
-    }
-    return 0;
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, false};
+    return {len, cp != 0xFFFE && cp != 0xFFFF};
 }
 
 }  // namespace
@@ -73,10 +76,16 @@ void xmlText(std::string& out, std::string_view text) {
             ++p;
             continue;
         }
-        std::size_t len = c < 0x80 ? 0 : validSequence(text, p);
-        if (len > 0) {
-            p += len;
-            continue;
+        // A bad byte is replaced alone; a whole character XML does not allow
+        // is replaced once.
+        std::size_t skip = 1;
+        if (c >= 0x80) {
+            const Sequence seq = utf8Sequence(text, p);
+            if (seq.length > 0 && seq.allowed) {
+                p += seq.length;
+                continue;
+            }
+            if (seq.length > 0) skip = seq.length;
         }
         out.append(text.substr(copied, p - copied));
         if (c < 0x80 && kAscii[c] == 1) {
@@ -84,7 +93,7 @@ void xmlText(std::string& out, std::string_view text) {
         } else {
             out.append(kReplacement);
         }
-        ++p;
+        p += skip;
         copied = p;
     }
     out.append(text.substr(copied));
