@@ -372,7 +372,7 @@ var Core = (function (LIB) {
     return parts;
   }
 
-  var WS_RE = /\s+/g;
+  var WS_RE = /\s\s+|[^\S ]/g; // runs of whitespace and lone non-space whitespace
   var SP_MARK_RE = / (?=[,.!?:])/g;
   var LEAD_RE = /^[,.\-\u2013:]+\s*/;
   var END_RE = /[.!?:]$/;
@@ -382,7 +382,7 @@ var Core = (function (LIB) {
     if (t.indexOf("\r") >= 0) t = t.replace(/\r/g, "");
     for (var i = 0; i < ABBR.length; i++) t = t.replace(ABBR[i][0], ABBR[i][1]);
     var w = pupil(s);
-    t = t.replace(PUPIL_RE, function (_, pre) { return pre + w; });
+    if (t.indexOf("\u05D4\u05EA\u05DC\u05DE\u05D9\u05D3") >= 0) t = t.replace(PUPIL_RE, function (_, pre) { return pre + w; });
     var parts = cutParts(t), out = [];
     for (var j = 0; j < parts.length; j++) {
       var p = parts[j].replace(WS_RE, " ").replace(SP_MARK_RE, "").trim();
