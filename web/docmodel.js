@@ -1,7 +1,9 @@
 // The Word document model of a plan: docx composes the standard template,
 // intDocx the integrative one, as the plain JSON that /api/docx receives
 // (title, credit, wide and a flat list of blocks).
-(function (Core, LIB) {
+// "var Core" makes the extended object this module's Core when loaded on its
+// own in Node; in the page it is the same global object again.
+var Core = (function (Core, LIB) {
   "use strict";
 
   var PLAN_TITLE = "תוכנית חינוכית יחידנית (תח״י)";
@@ -199,5 +201,6 @@
 
   Core.docx = docx;
   Core.intDocx = intDocx;
+  return Core;
 })(typeof Core !== "undefined" ? Core : require("./layout.js"), typeof LIB !== "undefined" ? LIB : require("./lib.js"));
 if (typeof module !== "undefined" && module.exports) module.exports = Core;

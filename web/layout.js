@@ -2,7 +2,9 @@
 // as a title, a style sheet and the body HTML (kitParts), plus the small
 // helpers that the Word composition shares (details, intCols, restText, CREDIT).
 // Every text from the plan or the settings goes through Core.esc.
-(function (Core, LIB) {
+// "var Core" makes the extended object this module's Core when loaded on its
+// own in Node; in the page it is the same global object again.
+var Core = (function (Core, LIB) {
   "use strict";
 
   var PLAN_TITLE = "תוכנית חינוכית יחידנית (תח״י)";
@@ -39,9 +41,11 @@
 
   // Integrative columns: the first two non-parent members get columns of
   // their own; everybody else (parents included) shares "אחר".
+  // Takes the staff list, or a plan holding it.
   function intCols(staff) {
+    var list = Array.isArray(staff) ? staff : (staff && Array.isArray(staff.staff) ? staff.staff : []);
     var main = [], rest = [];
-    (staff || []).forEach(function (m) {
+    list.forEach(function (m) {
       if (m.role !== "hr" && main.length < 2) main.push(m);
       else rest.push(m);
     });
@@ -280,5 +284,6 @@
   Core.restText = restText;
   Core.kitParts = function (input) { return kitParts(input); };
   Core.unpack = function (x) { return x; };
+  return Core;
 })(typeof Core !== "undefined" ? Core : require("./core.js"), typeof LIB !== "undefined" ? LIB : require("./lib.js"));
 if (typeof module !== "undefined" && module.exports) module.exports = Core;
