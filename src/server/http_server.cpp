@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <limits>
 #include <thread>
 
 #include "server/http.hpp"
@@ -65,7 +66,8 @@ private:
     bool serveOne() {
         bhttp::request_parser<bhttp::string_body> parser;
         parser.header_limit(1024 * 1024);
-        parser.body_limit(kBodyLimit);
+        // The body limit is applied when a route reads the body, not to the header.
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
 
         // Wait for the first byte without the header limit, then give the
         // rest of the header 10 s.
@@ -119,6 +121,7 @@ private:
                 drain(*parser.content_length());
                 return;
             }
+            parser.body_limit(kBodyLimit);
             error_code e = runOnce(*ioc_, [&](auto cb) { bhttp::async_read(stream_, buffer_, parser, cb); });
             if (e == bhttp::error::body_limit) {
                 req.bodyTooLarge = true;

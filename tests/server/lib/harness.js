@@ -1,0 +1,169 @@
+// Starts the real pravik binary as a black box: a temporary HOME, a free
+// standard port, a fake browser and a fake xdg-open that record their
+// arguments. Every test stops what it started.
+"use strict";
+const { spawn } = require("child_process");
+const fs = require("fs");
+const net = require("net");
+const os = require("os");
+const path = require("path");
+const http = require("http");
+
+const ROOT = process.env.PRAVIK_SOURCE_DIR || path.resolve(__dirname, "../../..");
+const BIN = process.env.PRAVIK_BIN || path.join(ROOT, "build/ci/src/pravik");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const p = s.address().port;
+      s.close(() => resolve(p));
+    });
+    s.on("error", reject);
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A script that appends its arguments, one per line, then a blank line.
+function recorder(dir, name, extra = "") {
+  const log = path.join(dir, name + ".log");
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a" >> '${log}'; done\necho >> '${log}'\n${extra}\n`);
+  fs.chmodSync(file, 0o755);
+  return { file, log };
+}
+
+function readRecord(log) {
+  if (!fs.existsSync(log)) return [];
+  return fs.readFileSync(log, "utf8").split("\n\n").filter((s) => s.length).map((s) => s.split("\n").filter((x) => x.length));
+}
+
+async function waitFor(fn, ms = 5000, step = 20) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > until) throw new Error("timed out waiting");
+    await sleep(step);
+  }
+}
+
+// One HTTP request; `host` overrides the Host header (null: none is sent).
+function request(port, { method = "GET", path: p = "/", headers = {}, body, host } = {}) {
+  return new Promise((resolve, reject) => {
+    const h = { ...headers };
+    const opts = { host: "127.0.0.1", port, method, path: p, headers: h, agent: false };
+    if (host === null) opts.setHost = false;
+    else if (host !== undefined) h.Host = host;
+    const req = http.request(opts, (res) => {
+      const chunks = [];
+      res.on("data", (c) => chunks.push(c));
+      res.on("end", () => {
+        const buf = Buffer.concat(chunks);
+        resolve({ status: res.statusCode, headers: res.headers, body: buf.toString("utf8"), raw: buf });
+      });
+    });
+    req.on("error", reject);
+    if (body !== undefined) req.end(body);
+    else req.end();
+  });
+}
+
+// Raw bytes on one connection; resolves with everything the server sent
+// until it closed (or `ms` passed).
+function raw(port, bytes, ms = 3000) {
+  return new Promise((resolve) => {
+    const s = net.connect(port, "127.0.0.1");
+    const chunks = [];
+    const done = () => { s.destroy(); resolve(Buffer.concat(chunks).toString("utf8")); };
+    const t = setTimeout(done, ms);
+    s.on("data", (c) => chunks.push(c));
+    s.on("close", () => { clearTimeout(t); done(); });
+    s.on("error", () => {});
+    s.write(bytes);
+  });
+}
+
+class App {
+  constructor(opts = {}) {
+    this.opts = opts;
+  }
+
+  async start() {
+    this.home = this.opts.home || fs.mkdtempSync(path.join(os.tmpdir(), "pravik-test-"));
+    this.bin = path.join(this.home, "fakebin");
+    fs.mkdirSync(this.bin, { recursive: true });
+    this.browser = recorder(this.bin, "browser", this.opts.browserScript || "");
+    this.xdg = recorder(this.bin, "xdg-open");
+    this.port = this.opts.port || (await freePort());
+    const env = {
+      PATH: `${this.bin}:${process.env.PATH}`,
+      HOME: this.home,
+      XDG_CONFIG_HOME: path.join(this.home, ".config"),
+      XDG_CACHE_HOME: path.join(this.home, ".cache"),
+      PRAVIK_PORT: String(this.port),
+      PRAVIK_BROWSER: this.opts.browser || this.browser.file,
+      ...(this.opts.env || {}),
+    };
+    if (process.env.ASAN_OPTIONS) env.ASAN_OPTIONS = process.env.ASAN_OPTIONS;
+    this.proc = spawn(BIN, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+    this.stderr = "";
+    this.proc.stderr.on("data", (d) => (this.stderr += d));
+    this.exited = new Promise((resolve) => this.proc.on("exit", (code, sig) => resolve({ code, sig })));
+    this.exitInfo = null;
+    this.exited.then((x) => (this.exitInfo = x));
+    if (this.opts.wait === false) return this;
+    await this.ready();
+    return this;
+  }
+
+  // Waits until the page answers at the address the program chose; that is
+  // the standard port unless the fake browser says otherwise.
+  async ready(ms = 10000) {
+    const until = Date.now() + ms;
+    for (;;) {
+      if (this.exitInfo) throw new Error("pravik exited early: " + JSON.stringify(this.exitInfo) + " " + this.stderr);
+      const rec = readRecord(this.browser.log);
+      if (rec.length) {
+        const app = rec[0].find((a) => a.startsWith("--app="));
+        if (app) this.port = Number(new URL(app.slice(6)).port);
+      }
+      try {
+        const r = await request(this.port, { host: `127.0.0.1:${this.port}` });
+        const m = /var TOKEN = "([0-9a-f]+)"/.exec(r.body);
+        if (r.status === 200 && m && rec.length) {
+          this.token = m[1];
+          return;
+        }
+      } catch (e) { /* not yet */ }
+      if (Date.now() > until) throw new Error("pravik did not become ready");
+      await sleep(25);
+    }
+  }
+
+  get address() { return `127.0.0.1:${this.port}`; }
+  get config() { return path.join(this.home, ".config", "TorvanePravik"); }
+  get docs() { return path.join(this.home, "Documents", "Pravik"); }
+
+  req(opts) { return request(this.port, { host: this.address, ...opts }); }
+
+  // A JSON route with the token; `body` is sent as given when it is a string.
+  async api(route, body, extra = {}) {
+    const b = body === undefined ? undefined : typeof body === "string" || Buffer.isBuffer(body) ? body : JSON.stringify(body);
+    const r = await this.req({ method: "POST", path: route, body: b, headers: { "X-Token": this.token, "Content-Type": "application/json" }, ...extra });
+    let json = null;
+    try { json = JSON.parse(r.body); } catch (e) { /* not JSON */ }
+    return { ...r, json };
+  }
+
+  async stop() {
+    if (this.proc && !this.exitInfo) {
+      this.proc.kill("SIGKILL");
+      await this.exited;
+    }
+    if (!this.opts.keepHome && !this.opts.home) fs.rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+module.exports = { App, BIN, ROOT, freePort, sleep, request, raw, recorder, readRecord, waitFor };
