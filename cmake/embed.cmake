@@ -27,6 +27,8 @@ endfunction()
 
 pravik_bundle(core.js INPUTS ${CORE_JS_FILES})
 pravik_bundle(page.html INPUTS ${PAGE_HTML_FILES} DEPS ${PAGE_INCLUDES})
+# The frame script: Base, then the update check and news bar that extend it.
+pravik_bundle(base.js INPUTS base.js news.js)
 
 # name -> file that is embedded
 set(PRAVIK_RESOURCES
@@ -35,7 +37,7 @@ set(PRAVIK_RESOURCES
   core     ${EMBED_DIR}/core.js
   basehtml ${WEB_DIR}/base.html
   basecss  ${WEB_DIR}/base.css
-  basejs   ${WEB_DIR}/base.js
+  basejs   ${EMBED_DIR}/base.js
   sig      ${WEB_DIR}/sig.html
   emblem   ${WEB_DIR}/emblem.png
   logo     ${WEB_DIR}/logo.png)
@@ -81,4 +83,4 @@ ${table}}  // namespace pravik::res
 configure_file(${EMBED_DIR}/resources.cpp.in ${EMBED_DIR}/resources.cpp COPYONLY)
 set(PRAVIK_EMBED_FILES ${embed_files})
 set(PRAVIK_RESOURCES_CPP ${EMBED_DIR}/resources.cpp)
-add_custom_target(pravik_web DEPENDS ${EMBED_DIR}/core.js ${EMBED_DIR}/page.html)
+add_custom_target(pravik_web DEPENDS ${EMBED_DIR}/core.js ${EMBED_DIR}/page.html ${EMBED_DIR}/base.js)

@@ -1,0 +1,1 @@
+// The update check and the news bar (first version follows).
