@@ -29,6 +29,7 @@ pravik_bundle(core.js INPUTS ${CORE_JS_FILES})
 pravik_bundle(page.html INPUTS ${PAGE_HTML_FILES} DEPS ${PAGE_INCLUDES})
 # The frame script: Base, then the update check and news bar that extend it.
 pravik_bundle(base.js INPUTS base.js news.js)
+pravik_bundle(base.css INPUTS base.css news.css)
 
 # name -> file that is embedded
 set(PRAVIK_RESOURCES
@@ -36,7 +37,7 @@ set(PRAVIK_RESOURCES
   kit      ${WEB_DIR}/kit.html
   core     ${EMBED_DIR}/core.js
   basehtml ${WEB_DIR}/base.html
-  basecss  ${WEB_DIR}/base.css
+  basecss  ${EMBED_DIR}/base.css
   basejs   ${EMBED_DIR}/base.js
   sig      ${WEB_DIR}/sig.html
   emblem   ${WEB_DIR}/emblem.png
@@ -83,4 +84,4 @@ ${table}}  // namespace pravik::res
 configure_file(${EMBED_DIR}/resources.cpp.in ${EMBED_DIR}/resources.cpp COPYONLY)
 set(PRAVIK_EMBED_FILES ${embed_files})
 set(PRAVIK_RESOURCES_CPP ${EMBED_DIR}/resources.cpp)
-add_custom_target(pravik_web DEPENDS ${EMBED_DIR}/core.js ${EMBED_DIR}/page.html ${EMBED_DIR}/base.js)
+add_custom_target(pravik_web DEPENDS ${EMBED_DIR}/core.js ${EMBED_DIR}/page.html ${EMBED_DIR}/base.js ${EMBED_DIR}/base.css)
