@@ -166,7 +166,9 @@ async function waitData(app, pred, ms = 4000) {
   let d = null;
   for (;;) {
     d = app.readData();
-    if (d && pred(d)) return d;
+    let ok = false;
+    try { ok = !!d && pred(d); } catch (e) { ok = false; } // not there yet
+    if (ok) return d;
     if (Date.now() > until) throw new Error("data.json never matched; last: " + JSON.stringify(d).slice(0, 600));
     await sleep(50);
   }
