@@ -175,7 +175,8 @@ bool forbiddenInName(char32_t c) {
            c == '|' || c == '?' || c == '*';
 }
 
-bool writePrefsTo(rapidjson::Writer<rapidjson::StringBuffer>& w, const Prefs& p) {
+template <class W>
+bool writePrefsTo(W& w, const Prefs& p) {
     w.StartObject();
     w.Key("accepted");
     w.Bool(p.Accepted);

@@ -19,20 +19,85 @@ size_t skipSpace(std::string_view s, size_t i) {
     return i;
 }
 
-// Parses the value that starts at the stream's position with `handler`;
-// returns the end offset, or nothing on a parse error.
-template <class Handler>
-std::optional<size_t> parseFirst(std::string_view text, Handler& handler,
-                                 rapidjson::MemoryStream& stream) {
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(stream);
-    rapidjson::Reader reader;
-    if (reader.Parse<kFlags>(in, handler).IsError()) return std::nullopt;
-    (void)text;
-    return stream.Tell();
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
+
+// The value of a \uXXXX escape at i (pointing at the backslash), or -1.
+int escapeAt(std::string_view s, size_t i) {
+    if (i + 5 >= s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
+    int v = 0;
+    for (size_t k = 2; k < 6; ++k) {
+        int d = hexDigit(s[i + k]);
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// A copy in which every high-surrogate escape without its low half becomes
+// \ufffd, of the same length, so offsets stay the same. The page's own JSON
+// writer produces such escapes for a text cut inside a surrogate pair; they
+// are valid JSON and must not make a save fail.
+std::string patchLoneSurrogates(std::string_view s) {
+    std::string out(s);
+    bool inString = false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        char c = out[i];
+        if (!inString) {
+            if (c == '"') inString = true;
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+        } else if (c == '\\') {
+            int v = escapeAt(out, i);
+            if (v >= 0xD800 && v <= 0xDBFF) {
+                int low = escapeAt(out, i + 6);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    i += 11;
+                    continue;
+                }
+                out.replace(i, 6, "\\ufffd");
+            }
+            i += (v >= 0) ? 5 : 1;
+        }
+    }
+    return out;
+}
+
+// Parses the first value of `text` from offset `start` with a fresh handler
+// made by `make`; returns the end offset within text, or nothing.
+template <class Handler, class Make>
+std::optional<size_t> parseFirst(std::string_view text, size_t start, Make make, Handler& handler) {
+    auto attempt = [&](std::string_view src) -> rapidjson::ParseErrorCode {
+        rapidjson::MemoryStream stream(src.data() + start, src.size() - start);
+        make(handler, stream);
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(stream);
+        rapidjson::Reader reader;
+        auto r = reader.Parse<kFlags>(in, handler);
+        if (!r.IsError()) handler.end = start + stream.Tell();
+        return r.Code();
+    };
+    auto code = attempt(text);
+    if (code == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
+        std::string patched = patchLoneSurrogates(text);
+        code = attempt(patched);
+    }
+    if (code != rapidjson::kParseErrorNone) return std::nullopt;
+    return handler.end;
+}
+
+struct PlainHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, PlainHandler> {
+    size_t end = 0;
+};
 
 // Records the top-level members of an object with the exact span of each value.
 struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHandler> {
+    size_t end = 0;
     const rapidjson::MemoryStream* stream = nullptr;
     std::string_view text;
     size_t base = 0;  // offset of the stream's start within text
@@ -55,8 +120,8 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
         current = Member{};
         current.kind = kind;
     }
-    void endValue() {
-        current.raw = text.substr(valueStart, pos() - valueStart);
+    void endValue(size_t extra = 0) {
+        current.raw = text.substr(valueStart, pos() + extra - valueStart);
         out[key] = current;
     }
     size_t pos_after_key = 0;
@@ -119,7 +184,8 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
     }
     bool close() {
         --depth;
-        if (depth == 1) endValue();
+        // The reader calls this before taking the closing bracket.
+        if (depth == 1) endValue(1);
         return true;
     }
     bool StartObject() { return open(Member::Kind::Object); }
@@ -133,11 +199,10 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
 std::optional<std::string_view> firstValue(std::string_view text) {
     size_t start = skipSpace(text, 0);
     if (start >= text.size()) return std::nullopt;
-    rapidjson::MemoryStream stream(text.data() + start, text.size() - start);
-    rapidjson::BaseReaderHandler<> handler;
-    auto end = parseFirst(text, handler, stream);
+    PlainHandler h;
+    auto end = parseFirst(text, start, [](PlainHandler&, rapidjson::MemoryStream&) {}, h);
     if (!end) return std::nullopt;
-    return text.substr(start, *end);
+    return text.substr(start, *end - start);
 }
 
 bool isValid(std::string_view text) {
@@ -150,12 +215,14 @@ bool isValid(std::string_view text) {
 std::optional<std::map<std::string, Member>> members(std::string_view body) {
     size_t start = skipSpace(body, 0);
     if (start >= body.size()) return std::nullopt;
-    rapidjson::MemoryStream stream(body.data() + start, body.size() - start);
     MemberHandler h;
-    h.stream = &stream;
-    h.text = body;
-    h.base = start;
-    if (!parseFirst(body, h, stream)) return std::nullopt;
+    auto reset = [&](MemberHandler& m, rapidjson::MemoryStream& stream) {
+        m = MemberHandler{};
+        m.stream = &stream;
+        m.text = body;  // spans always point into the body as received
+        m.base = start;
+    };
+    if (!parseFirst(body, start, reset, h)) return std::nullopt;
     if (h.rootIsNull) return std::map<std::string, Member>{};
     if (!h.rootIsObject) return std::nullopt;
     return std::move(h.out);

@@ -96,6 +96,7 @@ class App {
     fs.mkdirSync(this.bin, { recursive: true });
     this.browser = recorder(this.bin, "browser", this.opts.browserScript || "");
     this.xdg = recorder(this.bin, "xdg-open");
+    for (const f of [this.browser.log, this.xdg.log]) fs.rmSync(f, { force: true });
     this.port = this.opts.port || (await freePort());
     const env = {
       PATH: `${this.bin}:${process.env.PATH}`,

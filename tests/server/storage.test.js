@@ -1,0 +1,257 @@
+// Storage of the real binary, read back from the files on disk: the plan
+// data and its daily backups, the preferences, files for the user, hostile
+// bodies and faults.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
+const { App, sleep } = require("./lib/harness");
+
+function today() {
+  const d = new Date();
+  const p = (n) => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
+}
+
+let app;
+test.before(async () => { app = await new App().start(); });
+test.after(async () => { await app.stop(); });
+
+const backups = () => path.join(app.config, "backups");
+
+test("state before any save", async () => {
+  const r = await app.api("/api/state");
+  assert.equal(r.status, 200);
+  assert.deepEqual(r.json, {
+    prefs: { accepted: false }, draft: null, data: null,
+    folder: "Pravik", version: "1.1.1", docs: app.docs,
+  });
+  assert.ok(fs.statSync(app.docs).isDirectory(), "the output folder is made");
+});
+
+test("saves: byte for byte, the first of the day makes the backup, later ones leave it", async () => {
+  const first = '{ "v": 1, "students": [ ], "n": 1.50, "s": "\\u003c" }';
+  assert.deepEqual((await app.api("/api/data", first + "  trailing words")).json, { ok: true });
+  assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), first);
+  const day = path.join(backups(), `data-${today()}.json`);
+  assert.equal(fs.readFileSync(day, "utf8"), first);
+  await app.api("/api/data", '{"v":1,"second":true}');
+  assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), '{"v":1,"second":true}');
+  assert.equal(fs.readFileSync(day, "utf8"), first, "the day's backup keeps the first save");
+  const st = await app.api("/api/state");
+  assert.deepEqual(st.json.data, { v: 1, second: true });
+  assert.ok(!fs.existsSync(path.join(app.config, "data.json.tmp")));
+});
+
+test("draft and accept", async () => {
+  await app.api("/api/draft", "[1, 2]");
+  await app.api("/api/accept", "ignored");
+  const st = await app.api("/api/state");
+  assert.deepEqual(st.json.draft, [1, 2]);
+  assert.deepEqual(st.json.prefs, { accepted: true });
+  assert.equal(fs.readFileSync(path.join(app.config, "prefs.json"), "utf8"), '{\n "accepted": true\n}');
+});
+
+test("backups: 40 kept, newest first, odd names", async () => {
+  fs.rmSync(backups(), { recursive: true, force: true });
+  fs.mkdirSync(backups(), { recursive: true });
+  for (let i = 1; i <= 40; i++) fs.writeFileSync(path.join(backups(), `data-2020-01-${String(i).padStart(2, "0")}.json`), `{"i":${i}}`);
+  await app.api("/api/data", '{"v":1}');
+  let names = fs.readdirSync(backups()).sort();
+  assert.equal(names.length, 40);
+  assert.equal(names[0], "data-2020-01-02.json", "the oldest went");
+  assert.equal(names[39], `data-${today()}.json`);
+
+  // A name beginning with data- counts for trimming; only .json names are listed.
+  fs.writeFileSync(path.join(backups(), "data-x.json"), "{}");
+  fs.writeFileSync(path.join(backups(), "data-notes.txt"), "x");
+  fs.writeFileSync(path.join(backups(), "other.json"), "{}");
+  fs.rmSync(path.join(backups(), `data-${today()}.json`));
+  await app.api("/api/data", '{"v":2}');
+  names = fs.readdirSync(backups()).sort();
+  assert.equal(names.filter((n) => n.startsWith("data-")).length, 40);
+  assert.ok(!names.includes("data-2020-01-02.json") && !names.includes("data-2020-01-03.json"));
+  const list = (await app.api("/api/backups")).json;
+  assert.deepEqual(list.slice(0, 2), [{ day: "x", size: 2 }, { day: today(), size: 7 }]);
+  assert.equal(list.length, 39);
+  assert.equal(list[2].day, "2020-01-40");
+  assert.equal(list.at(-1).day, "2020-01-04");
+});
+
+test("reading a backup", async (t) => {
+  fs.writeFileSync(path.join(backups(), "data-2024-01-01.json"), ' {"a": [1, 2], "b": "x y"} ');
+  fs.writeFileSync(path.join(backups(), "data-2024-01-02.json"), '{"a": ');
+  const rows = [
+    ["a good day", { day: "2024-01-01" }, 200, { a: [1, 2], b: "x y" }],
+    ["no leading zeros", { day: "2024-1-1" }, 400, { error: "לא נמצא" }],
+    ["broken JSON in the file", { day: "2024-01-02" }, 400, { error: "לא נמצא" }],
+    ["no such day", { day: "2024-01-03" }, 400, { error: "לא נמצא" }],
+    ["a path in the day", { day: "../../x" }, 400, { error: "לא נמצא" }],
+    ["day not a text", { day: 20240101 }, 400, { error: "לא נמצא" }],
+    ["no body", undefined, 400, { error: "לא נמצא" }],
+  ];
+  for (const [name, body, status, want] of rows) {
+    await t.test(name, async () => {
+      const r = await app.api("/api/backupread", body);
+      assert.equal(r.status, status);
+      assert.deepEqual(r.json, want);
+    });
+  }
+  const good = await app.api("/api/backupread", { day: "2024-01-01" });
+  assert.equal(good.body, '{"a":[1,2],"b":"x y"}\n', "written compactly");
+});
+
+test("files for the user: backup file and CSV", async () => {
+  const data = '{"v": 1,\n "students": [{"name": "דנה"}]}';
+  const r1 = await app.api("/api/backupfile", `{"name": " גיבוי: תח״י* ", "data": ${data}}`);
+  assert.equal(r1.status, 200);
+  assert.equal(r1.json.path, path.join(app.docs, "גיבוי תח״י.pravik"));
+  assert.equal(fs.readFileSync(r1.json.path, "utf8"), data, "exactly as it stood in the request");
+  const r2 = await app.api("/api/backupfile", { name: "גיבוי: תח״י", data: 1 });
+  assert.equal(r2.json.path, path.join(app.docs, "גיבוי תח״י (2).pravik"));
+  const r3 = await app.api("/api/backupfile", { name: "***" });
+  assert.equal(r3.json.path, path.join(app.docs, "Pravik.pravik"));
+  assert.equal(fs.readFileSync(r3.json.path, "utf8"), "", "no data: an empty file");
+
+  const c = await app.api("/api/csv", { name: "רשימה", text: "שם,כיתה\nדנה,ד׳" });
+  const bytes = fs.readFileSync(c.json.path);
+  assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+  assert.equal(bytes.subarray(3).toString("utf8"), "שם,כיתה\nדנה,ד׳");
+  assert.deepEqual((await app.api("/api/csv", { name: "x", text: 5 })).json, { error: "המידע שנשלח לא תקין" });
+});
+
+test("dismissed announcements", async () => {
+  const prefs = () => fs.readFileSync(path.join(app.config, "prefs.json"), "utf8");
+  await app.api("/api/adseen", { id: "7" });
+  await app.api("/api/adseen", { id: "a" });
+  fs.writeFileSync(path.join(app.config, "prefs.json"), prefs() + " "); // mark: a save rewrites it
+  const r = await app.api("/api/adseen", { id: "א".repeat(40) }); // 80 bytes: not kept
+  assert.deepEqual(r.json, { ok: true });
+  assert.equal(prefs(), '{\n "accepted": true,\n "seen": {\n  "7": true,\n  "a": true\n }\n}');
+  assert.deepEqual((await app.api("/api/adseen", { id: ["7"] })).json, { error: "המידע שנשלח לא תקין" });
+});
+
+test("50 parallel accepts and dismissals lose nothing", async () => {
+  const home = await new App().start();
+  try {
+    const reqs = [];
+    for (let i = 0; i < 50; i++) {
+      reqs.push(home.api("/api/adseen", { id: `ad-${i}` }));
+      if (i % 10 === 0) reqs.push(home.api("/api/accept"));
+    }
+    const answers = await Promise.all(reqs);
+    assert.ok(answers.every((a) => a.json && a.json.ok));
+    const p = JSON.parse(fs.readFileSync(path.join(home.config, "prefs.json"), "utf8"));
+    assert.equal(p.accepted, true);
+    assert.equal(Object.keys(p.seen).length, 50);
+  } finally {
+    await home.stop();
+  }
+});
+
+test("hostile bodies get the decoder's message and nothing is written", async (t) => {
+  const before = fs.readFileSync(path.join(app.config, "data.json"), "utf8");
+  const rows = [
+    ["nesting 100,000 deep", "[".repeat(100000) + "]".repeat(100000), true],
+    ["nesting 100,000 deep, unclosed", "[".repeat(100000), false],
+    ["invalid UTF-8", Buffer.from([0x22, 0xff, 0xfe, 0x22]), false],
+    // A text cut inside a surrogate pair in the page comes as a lone escape.
+    ["lone surrogate escapes are valid JSON", '["\\ud83d", "\\ude00x", "\\ud83d\\ude00"]', true],
+    ["a truncated document", '{"v":1,"students":[{"name":"x"', false],
+    ["control character in a string", '"a\u0001b"', false],
+    ["empty", "", false],
+    ["white space only", "   ", false],
+  ];
+  for (const [name, body, valid] of rows) {
+    await t.test(name, async () => {
+      const r = await app.api("/api/draft", body);
+      if (valid) assert.deepEqual(r.json, { ok: true });
+      else assert.deepEqual(r.json, { error: "המידע שנשלח לא תקין" });
+      if (!valid) {
+        const d = await app.api("/api/data", body);
+        assert.deepEqual(d.json, { error: "המידע שנשלח לא תקין" });
+        assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), before);
+      }
+    });
+  }
+  const big = Buffer.alloc(41943041, 0x20);
+  big.write("[1]", 0);
+  assert.deepEqual((await app.api("/api/data", big)).json, { error: "המידע שנשלח לא תקין" });
+  assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), before);
+});
+
+test("a configuration folder that cannot be written: the save fails and data.json stays", async () => {
+  const before = fs.readFileSync(path.join(app.config, "data.json"), "utf8");
+  // A folder where the temporary file must go makes every write fail, even as root.
+  fs.mkdirSync(path.join(app.config, "data.json.tmp"));
+  fs.mkdirSync(path.join(app.config, "prefs.json.tmp"));
+  try {
+    const r = await app.api("/api/data", '{"v":1,"lost":true}');
+    assert.deepEqual(r.json, { error: "השמירה לא הצליחה" });
+    assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), before);
+    const a = await app.api("/api/accept");
+    assert.equal(a.status, 400);
+    assert.match(a.json.error, /prefs\.json\.tmp: is a directory/, "the file system's own message");
+  } finally {
+    fs.rmdirSync(path.join(app.config, "data.json.tmp"));
+    fs.rmdirSync(path.join(app.config, "prefs.json.tmp"));
+  }
+});
+
+test("an output folder that cannot be used: the file save fails", async () => {
+  fs.rmSync(app.docs, { recursive: true, force: true });
+  fs.writeFileSync(app.docs, "not a folder");
+  try {
+    const r = await app.api("/api/csv", { name: "x", text: "y" });
+    assert.deepEqual(r.json, { error: "השמירה לא הצליחה" });
+  } finally {
+    fs.rmSync(app.docs);
+  }
+});
+
+test("/kit without a job or with a made-up one", async (t) => {
+  for (const q of ["", "?job=", "?job=0123456789abcdef0123", "?auto=1"]) {
+    await t.test(q || "no query", async () => {
+      const r = await app.req({ path: "/kit" + q });
+      assert.equal(r.status, 404);
+      assert.equal(r.body, "החלון הזה כבר לא פעיל. אפשר לפתוח אותו שוב מהתוכנה.\n");
+    });
+  }
+});
+
+test("killed at random moments during saves, data.json is always one whole document", { timeout: 600000 }, async () => {
+  const home = fs.mkdtempSync(path.join(require("os").tmpdir(), "pravik-crash-"));
+  const docs = ["A", "B"].map((k) => JSON.stringify({ v: 1, k, pad: k.repeat(300000) }));
+  const file = path.join(home, ".config", "TorvanePravik", "data.json");
+  let kills = 0;
+  let saved = 0;
+  try {
+    for (let i = 0; i < 200; i++) {
+      const a = await new App({ home }).start();
+      let n = i;
+      let stop = false;
+      const stream = (async () => {
+        while (!stop) {
+          try {
+            const r = await a.api("/api/data", docs[n++ % 2]);
+            if (r.json && r.json.ok) saved++;
+          } catch (e) { return; }
+        }
+      })();
+      await sleep(5 + Math.random() * 40);
+      a.proc.kill("SIGKILL");
+      kills++;
+      await a.exited;
+      stop = true;
+      await stream;
+      if (fs.existsSync(file)) {
+        const text = fs.readFileSync(file, "utf8");
+        assert.ok(docs.includes(text), `after kill ${kills}: data.json is one of the documents sent`);
+      }
+    }
+    assert.ok(saved > 200, `saves were really under way (${saved} answered)`);
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
