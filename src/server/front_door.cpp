@@ -10,6 +10,7 @@
 #include "app/lifetime.hpp"
 #include "platform/platform.hpp"
 #include "server/jobs.hpp"
+#include "server/news.hpp"
 #include "server/page.hpp"
 #include "server/storage.hpp"
 
@@ -129,6 +130,7 @@ Handler handler(std::function<void()> quit) {
         {"/api/backupread", Kind::Json, jsonRoute(opBackupRead)},
         {"/api/folder", Kind::Json, jsonRoute(opFolder)},
         {"/api/link", Kind::Json, jsonRoute(link)},
+        {"/api/news", Kind::Json, jsonRoute(opNews)},
         {"/api/adseen", Kind::Json, jsonRoute(opAdseen)},
         {"/api/quit", Kind::Json, jsonRoute([quit](Request&) { return quitRoute(quit); })},
         {"/gosite", Kind::Bare, [](Request&) {

@@ -1,1 +1,370 @@
-// (being written)
+// The site channel: fetching the two site files, the version order, the
+// announcement rules, the news cache and /api/news.
+#include "server/news.hpp"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <charconv>
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "app/identity.hpp"
+#include "server/storage.hpp"
+#include "util/http_client.hpp"
+#include "util/json.hpp"
+
+namespace pravik::server {
+
+namespace {
+
+using JValue = rapidjson::Value;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+constexpr auto kSiteTimeout = std::chrono::seconds(8);
+constexpr size_t kSiteCap = 1048576;
+constexpr auto kCacheFor = std::chrono::minutes(30);
+constexpr unsigned kParseFlags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag |
+                                 rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+
+std::mutex g_newsMu;
+News g_cached;
+std::optional<std::chrono::steady_clock::time_point> g_madeAt;
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// The leading decimal digits of one version part, without leading zeros
+// ("" reads 0), so numbers of any length compare without overflow.
+std::string_view partNumber(std::string_view part) {
+    size_t n = 0;
+    while (n < part.size() && part[n] >= '0' && part[n] <= '9') ++n;
+    std::string_view digits = part.substr(0, n);
+    while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+    return digits;
+}
+
+// -1, 0 or 1 as the number a is less than, equal to or greater than b.
+int compareNumbers(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The i-th part of a version split at "."; empty when missing.
+std::string_view versionPart(std::string_view v, int i) {
+    for (int k = 0; k < i; ++k) {
+        size_t dot = v.find('.');
+        if (dot == std::string_view::npos) return {};
+        v.remove_prefix(dot + 1);
+    }
+    return v.substr(0, v.find('.'));
+}
+
+// The length of a white-space character (as Unicode defines it) at the
+// start of s, or 0.
+size_t spaceAt(std::string_view s) {
+    if (s.empty()) return 0;
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    auto is = [&](std::string_view seq) { return startsWith(s, seq) ? seq.size() : 0; };
+    for (std::string_view seq : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9",
+                                 "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"}) {
+        if (size_t n = is(seq)) return n;
+    }
+    // U+2000 to U+200A
+    if (s.size() >= 3 && c == 0xE2 && static_cast<unsigned char>(s[1]) == 0x80 &&
+        static_cast<unsigned char>(s[2]) >= 0x80 && static_cast<unsigned char>(s[2]) <= 0x8A)
+        return 3;
+    return 0;
+}
+
+// The length of a white-space character that ends s, or 0.
+size_t spaceBefore(std::string_view s) {
+    for (size_t n = 1; n <= 3 && n <= s.size(); ++n) {
+        if (spaceAt(s.substr(s.size() - n)) == n) return n;
+    }
+    return 0;
+}
+
+std::string trimSpace(std::string_view s) {
+    while (size_t n = spaceAt(s)) s.remove_prefix(n);
+    while (size_t n = spaceBefore(s)) s.remove_suffix(n);
+    return std::string(s);
+}
+
+// A number as the shortest text that reads back to the same double: plain
+// decimal for decimal exponents -4 to 5, exponent form otherwise (1e+06).
+std::string numberText(double v) {
+    char buf[64];
+    auto sci = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string_view s(buf, static_cast<size_t>(sci.ptr - buf));
+    size_t e = s.find('e');
+    int exp = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
+    if (exp < -4 || exp > 5) return std::string(s);
+    auto fix = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, static_cast<size_t>(fix.ptr - buf));
+}
+
+// Compact JSON of a value, walked with a stack of its own so that deep
+// nesting cannot exhaust the call stack.
+std::string compactText(const JValue& root) {
+    rapidjson::StringBuffer sb;
+    Writer w(sb);
+    struct Frame {
+        const JValue* v;
+        rapidjson::SizeType next;
+    };
+    std::vector<Frame> stack;
+    auto visit = [&](const JValue& v) {
+        switch (v.GetType()) {
+            case rapidjson::kNullType: w.Null(); break;
+            case rapidjson::kFalseType: w.Bool(false); break;
+            case rapidjson::kTrueType: w.Bool(true); break;
+            case rapidjson::kStringType: w.String(v.GetString(), v.GetStringLength()); break;
+            case rapidjson::kNumberType:
+                if (v.IsInt64()) w.Int64(v.GetInt64());
+                else if (v.IsUint64()) w.Uint64(v.GetUint64());
+                else w.Double(v.GetDouble());
+                break;
+            case rapidjson::kArrayType: w.StartArray(); stack.push_back({&v, 0}); break;
+            case rapidjson::kObjectType: w.StartObject(); stack.push_back({&v, 0}); break;
+        }
+    };
+    visit(root);
+    while (!stack.empty()) {
+        const JValue* v = stack.back().v;
+        rapidjson::SizeType i = stack.back().next++;
+        if (v->IsArray()) {
+            if (i < v->Size()) visit((*v)[i]);
+            else { w.EndArray(); stack.pop_back(); }
+        } else {
+            if (i < v->MemberCount()) {
+                const auto& m = *(v->MemberBegin() + i);
+                w.Key(m.name.GetString(), m.name.GetStringLength());
+                visit(m.value);
+            } else {
+                w.EndObject();
+                stack.pop_back();
+            }
+        }
+    }
+    return std::string(sb.GetString(), sb.GetSize());
+}
+
+std::string printId(const JValue& v) {
+    if (v.IsString()) return std::string(v.GetString(), v.GetStringLength());
+    if (v.IsBool()) return v.GetBool() ? "true" : "false";
+    if (v.IsNumber()) return numberText(v.GetDouble());
+    if (v.IsNull()) return {};
+    return compactText(v);
+}
+
+// Member names match without regard to ASCII case, as the site's files are
+// read everywhere else; a later duplicate wins.
+bool keyIs(const JValue& name, std::string_view key) {
+    std::string_view n(name.GetString(), name.GetStringLength());
+    if (n.size() != key.size()) return false;
+    for (size_t i = 0; i < n.size(); ++i) {
+        char c = n[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != key[i]) return false;
+    }
+    return true;
+}
+
+// A text member: null leaves it as it is, any other type fails.
+bool readText(const JValue& v, std::string& out) {
+    if (v.IsNull()) return true;
+    if (!v.IsString()) return false;
+    out.assign(v.GetString(), v.GetStringLength());
+    return true;
+}
+
+std::optional<CentralAd> readCentralAd(const JValue& v) {
+    CentralAd a;
+    if (v.IsNull()) return a;
+    if (!v.IsObject()) return std::nullopt;
+    for (const auto& m : v.GetObject()) {
+        bool ok = true;
+        if (keyIs(m.name, "id")) a.ID = printId(m.value);
+        else if (keyIs(m.name, "title")) ok = readText(m.value, a.Title);
+        else if (keyIs(m.name, "body")) ok = readText(m.value, a.Body);
+        else if (keyIs(m.name, "text")) ok = readText(m.value, a.Text);
+        else if (keyIs(m.name, "link")) ok = readText(m.value, a.Link);
+        else if (keyIs(m.name, "linktext")) ok = readText(m.value, a.LinkText);
+        else if (keyIs(m.name, "label")) ok = readText(m.value, a.Label);
+        else if (keyIs(m.name, "until")) ok = readText(m.value, a.Until);
+        if (!ok) return std::nullopt;
+    }
+    return a;
+}
+
+// The file as {"ads": [...]}; nothing when it is not of that shape.
+std::optional<std::vector<CentralAd>> readAdList(const JValue& root) {
+    std::vector<CentralAd> out;
+    if (root.IsNull()) return out;
+    if (!root.IsObject()) return std::nullopt;
+    for (const auto& m : root.GetObject()) {
+        if (!keyIs(m.name, "ads")) continue;
+        out.clear();
+        if (m.value.IsNull()) continue;
+        if (!m.value.IsArray()) return std::nullopt;
+        for (const auto& item : m.value.GetArray()) {
+            auto a = readCentralAd(item);
+            if (!a) return std::nullopt;
+            out.push_back(std::move(*a));
+        }
+    }
+    return out;
+}
+
+void putText(Writer& w, const char* key, const std::string& value) {
+    w.Key(key);
+    w.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+}
+
+}  // namespace
+
+std::string versionAddress() { return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/version.json"; }
+std::string adsAddress() { return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/ads.json"; }
+
+std::expected<std::string, std::string> getJSON(const std::string& address) {
+    http::Request r;
+    r.url = address;
+    r.headers = {"Cache-Control: no-cache"};
+    r.timeout = kSiteTimeout;
+    r.cap = kSiteCap;      // read at most this much; a value cut by it fails to decode
+    r.secureOnly = true;
+    http::Response res = http::exchange(r);
+    if (!res.ok) return std::unexpected(res.error.empty() ? std::string("no answer") : res.error);
+    if (res.status != 200) return std::unexpected("status " + std::to_string(res.status));
+    auto v = json::firstValue(res.body);
+    if (!v) return std::unexpected(std::string("not JSON"));
+    return std::string(*v);
+}
+
+bool newerThan(std::string_view a, std::string_view b) {
+    for (int i = 0; i < 3; ++i) {
+        int c = compareNumbers(partNumber(versionPart(a, i)), partNumber(versionPart(b, i)));
+        if (c != 0) return c > 0;
+    }
+    return false;
+}
+
+std::string idText(std::string_view text) {
+    rapidjson::Document d;
+    d.Parse<kParseFlags>(text.data(), text.size());
+    if (d.HasParseError()) return {};
+    return printId(d);
+}
+
+NewsAd ad(const CentralAd& a) {
+    NewsAd n;
+    n.ID = trimSpace(a.ID);
+    n.Title = a.Title;
+    n.Text = a.Body.empty() ? a.Text : a.Body;
+    n.Link = a.Link;
+    n.Label = a.LinkText.empty() ? a.Label : a.LinkText;
+    n.Until = a.Until;
+    return n;
+}
+
+std::vector<NewsAd> readAds(std::string_view raw, std::string_view today) {
+    std::vector<NewsAd> out;
+    rapidjson::Document d;
+    d.Parse<kParseFlags>(raw.data(), raw.size());
+    if (d.HasParseError()) return out;
+    std::vector<CentralAd> list;
+    if (auto l = readAdList(d); l && !l->empty()) {
+        list = std::move(*l);
+    } else if (auto one = readCentralAd(d)) {
+        list.push_back(std::move(*one));
+    }
+    for (const CentralAd& c : list) {
+        NewsAd n = ad(c);
+        if (n.Title.empty() && n.Text.empty()) continue;
+        if (!n.Until.empty() && n.Until < today) continue;
+        if (n.ID.empty()) n.ID = n.Title + "|" + n.Text;
+        if (!n.Link.empty() && !startsWith(n.Link, "https://")) n.Link.clear();
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+News makeNews(const std::expected<std::string, std::string>& version,
+              const std::expected<std::string, std::string>& ads, std::string_view today,
+              std::string_view appVersion, std::string_view siteURL) {
+    News n;
+    std::string latest, url, notes;
+    std::optional<std::map<std::string, json::Member>> m;
+    if (version) m = json::members(*version);
+    if (m && json::getString(*m, "version", latest) && json::getString(*m, "url", url) &&
+        json::getString(*m, "notes", notes)) {
+        n.Latest = latest;
+        n.Notes = notes;
+        n.URL = startsWith(url, "https://") ? url : std::string(siteURL);
+        n.Newer = newerThan(latest, appVersion);
+    } else {
+        n.Error = true;
+    }
+    if (ads) n.Ads = readAds(*ads, today);
+    return n;
+}
+
+std::string newsJSON(const News& n, const std::map<std::string, bool>& seen) {
+    rapidjson::StringBuffer sb;
+    Writer w(sb);
+    w.StartObject();
+    putText(w, "latest", n.Latest);
+    putText(w, "url", n.URL);
+    if (!n.Notes.empty()) putText(w, "notes", n.Notes);
+    w.Key("newer");
+    w.Bool(n.Newer);
+    w.Key("ads");
+    w.StartArray();
+    for (const NewsAd& a : n.Ads) {
+        auto s = seen.find(a.ID);
+        if (s != seen.end() && s->second) continue;
+        w.StartObject();
+        putText(w, "id", a.ID);
+        if (!a.Title.empty()) putText(w, "title", a.Title);
+        putText(w, "text", a.Text);
+        if (!a.Link.empty()) putText(w, "link", a.Link);
+        if (!a.Label.empty()) putText(w, "label", a.Label);
+        if (!a.Until.empty()) putText(w, "until", a.Until);
+        w.EndObject();
+    }
+    w.EndArray();
+    if (n.Error) {
+        w.Key("error");
+        w.Bool(true);
+    }
+    w.EndObject();
+    return std::string(sb.GetString(), sb.GetSize());
+}
+
+News fetchNews() {
+    // Held for the whole fetch: callers arriving meanwhile wait for its result.
+    std::lock_guard lock(g_newsMu);
+    if (g_madeAt && std::chrono::steady_clock::now() - *g_madeAt < kCacheFor) return g_cached;
+    auto version = getJSON(versionAddress());
+    auto ads = getJSON(adsAddress());
+    g_cached = makeNews(version, ads, dayStamp(), AppIdentity::AppVersion, app().SiteURL);
+    g_madeAt = std::chrono::steady_clock::now();  // a failed check is kept too
+    return g_cached;
+}
+
+Result opNews(Request&) {
+    News n = fetchNews();
+    Prefs p;
+    {
+        std::lock_guard lock(prefsLock());
+        p = loadPrefs();
+    }
+    return Value{newsJSON(n, p.Seen)};
+}
+
+}  // namespace pravik::server

@@ -34,9 +34,31 @@ void globalInit() {
 
 }  // namespace
 
+bool secureAddress(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return false;
+    bool ok = false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        std::string s(scheme), h(host);
+        ok = s == "https" || (s == "http" && (h == "127.0.0.1" || h == "[::1]" || h == "localhost"));
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(u);
+    return ok;
+}
+
 Response exchange(const Request& r) {
     globalInit();
     Response out;
+    if (r.secureOnly && !secureAddress(r.url)) {
+        out.error = "address refused: only https, or http to the loopback interface";
+        return out;
+    }
     CURL* c = curl_easy_init();
     if (!c) {
         out.error = "no client";
@@ -52,6 +74,8 @@ Response exchange(const Request& r) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost");  // the local copy is never behind a proxy
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     if (r.method == "POST") {

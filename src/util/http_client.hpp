@@ -24,7 +24,14 @@ struct Request {
     std::chrono::milliseconds timeout{3000};
     size_t cap = 8 * 1024 * 1024;
     bool failPastCap = false;  // true: going past the cap is an error
+    // true: only https (certificates verified), or plain http to the loopback
+    // interface; any other address is refused before anything is sent.
+    bool secureOnly = false;
 };
+
+// Whether an address passes the secureOnly rule, judged by the same URL
+// parser that makes the connection.
+bool secureAddress(const std::string& url);
 
 Response exchange(const Request& r);
 
