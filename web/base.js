@@ -2,7 +2,8 @@ var TOKEN = "__TOKEN__";
 // Base: the page frame every window shares. Requests to the local server with
 // the session token, the message strip, the busy layer, dialogs with their
 // focus stack, the confirmation, the about dialog with the first-run terms,
-// the page-wide click and Escape rules, and the update check with the news bar.
+// the page-wide click and Escape rules. The update check and the news bar
+// (checkUpdates, showAd) are added to Base by the script that follows it.
 var Base = (function () {
   "use strict";
   var SITE = "__SITEURL__";
@@ -12,7 +13,7 @@ var Base = (function () {
   var toastTimer = 0;
   var firstRun = false;  // the about dialog is showing the first-run terms
   var downOn = null;     // where the last pointer press began (outside clicks)
-  var B = { news: null };
+  var B = { news: null };  // news: the last update-and-announcement record
 
   function noop() {}
   function $(id) { return document.getElementById(id); }
@@ -129,82 +130,10 @@ var Base = (function () {
 
   function link(url) { return api("/api/link", { url: url }).catch(noop); }
 
-  // The update check: quiet at start (a message only when a newer version
-  // exists), visible from the about dialog (the result line says what it found).
-  function checkUpdates(quiet) {
-    var line = $("updText");
-    if (!quiet && line) { line.textContent = "בודקים..."; line.hidden = false; }
-    return api("/api/news").then(function (n) {
-      n = n && typeof n === "object" ? n : {};
-      B.news = n;
-      var get = function () { return link(n.url); };
-      if (!quiet && line) {
-        if (n.error) line.textContent = "לא הצלחנו לבדוק עכשיו. אולי אין חיבור לאינטרנט.";
-        else if (n.newer) line.textContent = "יש גרסה חדשה: " + (n.latest || "") + (n.notes ? ". " + n.notes : "");
-        else line.textContent = "יש לכם את הגרסה החדשה ביותר.";
-        if (n.newer) {
-          var b = document.createElement("button");
-          b.type = "button";
-          b.className = "gold";
-          b.textContent = "⬇ להורדת הגרסה החדשה";
-          b.addEventListener("click", get);
-          line.appendChild(document.createElement("br"));
-          line.appendChild(b);
-        }
-      } else if (n.newer) {
-        toast("יש גרסה חדשה של התוכנה (" + (n.latest || "") + "). העבודות השמורות יישארו.",
-          [{ label: "⬇ להורדה", run: get }]);
-      }
-      showAd();
-      return n;
-    }, function (err) {
-      if (!quiet && line) line.textContent = "לא הצלחנו לבדוק עכשיו.";
-      throw err;
-    });
-  }
-
-  // The news bar shows the first announcement not yet dismissed.
-  function showAd() {
-    var bar = $("news");
-    if (!bar) return;
-    var ads = B.news && Array.isArray(B.news.ads) ? B.news.ads : [];
-    if (!ads.length) { bar.hidden = true; bar.textContent = ""; return; }
-    var ad = ads[0] || {};
-    bar.textContent = "";
-    var ic = document.createElement("span");
-    ic.className = "ic";
-    ic.setAttribute("aria-hidden", "true");
-    ic.textContent = "📣";
-    bar.appendChild(ic);
-    var p = document.createElement("p");
-    if (ad.title) {
-      var t = document.createElement("b");
-      t.textContent = ad.title;
-      p.appendChild(t);
-      p.appendChild(document.createTextNode(" "));
-    }
-    p.appendChild(document.createTextNode(ad.text || ""));
-    bar.appendChild(p);
-    if (ad.link) {
-      var go = document.createElement("button");
-      go.type = "button";
-      go.className = "gold";
-      go.textContent = ad.label || "לפרטים";
-      go.addEventListener("click", function () { link(ad.link); });
-      bar.appendChild(go);
-    }
-    var x = document.createElement("button");
-    x.type = "button";
-    x.className = "x";
-    x.setAttribute("aria-label", "סגירת ההודעה");
-    x.textContent = "×";
-    x.addEventListener("click", function () {
-      api("/api/adseen", { id: ad.id }).catch(noop);
-      ads.shift();
-      showAd();
-    });
-    bar.appendChild(x);
-    bar.hidden = false;
+  function updates(quiet) {
+    if (typeof B.checkUpdates !== "function") return;
+    var p = B.checkUpdates(quiet);
+    if (p && p.catch) p.catch(noop);
   }
 
   function start(desc, opts) {
@@ -217,7 +146,7 @@ var Base = (function () {
         if (opts && typeof opts.firstRunDone === "function") opts.firstRunDone();
       };
       if (!st || !st.prefs || st.prefs.accepted !== true) showAbout(true);
-      setTimeout(function () { checkUpdates(true).catch(noop); }, 1500);
+      setTimeout(function () { updates(true); }, 1500);
       return st;
     });
   }
@@ -251,7 +180,7 @@ var Base = (function () {
   $("aboutX").addEventListener("click", function () { close("about"); });
   $("agree").addEventListener("change", function () { $("startBtn").disabled = !$("agree").checked; });
   $("siteBtn").addEventListener("click", function () { link(SITE); });
-  $("updBtn").addEventListener("click", function () { checkUpdates(false).catch(noop); });
+  $("updBtn").addEventListener("click", function () { updates(false); });
 
   B.$ = $;
   B.api = api;
@@ -262,7 +191,5 @@ var Base = (function () {
   B.ask = ask;
   B.showAbout = showAbout;
   B.start = start;
-  B.checkUpdates = checkUpdates;
-  B.showAd = showAd;
   return B;
 })();

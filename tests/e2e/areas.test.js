@@ -283,7 +283,9 @@ test("the plan written through the window comes back intact after a reload; a fi
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.locator("#areas .area").first().scrollIntoViewIfNeeded();
   await h.shot(page, "area-block-read", { fullPage: false });
-  await page.locator("#areas .area").nth(1).screenshot({ path: require("path").join(h.ARTIFACTS, "area-block-comp.png") });
+  // The sticky header and bar would float over a tall element's picture.
+  await page.locator("#areas .area").nth(1).screenshot({ path: require("path").join(h.ARTIFACTS, "area-block-comp.png"),
+    style: ".top, .bar, #sig { position: static !important; }" });
   assert.deepEqual(await h.axe(page, "area blocks"), []);
   assert.deepEqual(page.errors, []);
 });
