@@ -277,6 +277,42 @@ test("plan text holding markup is shown as text everywhere and runs nothing", as
   await page.context().close();
 });
 
+test("nothing is saved before the stored plans arrive; the model's limits hold with a message", async () => {
+  const stored = { students: [{ name: "רות" }, { name: "שי" }] };
+  // The state answer is held back while the user already presses buttons.
+  let release;
+  const held = new Promise((r) => (release = r));
+  const page = await fresh(stored, { accept: false, beforeGoto: (pg) => pg.route("**/api/state", async (route) => { await held; await route.continue(); }) });
+  await page.waitForFunction(() => typeof newStudent === "function");
+  await page.click("#newBtn");
+  await page.click("#newBtn2");
+  await page.waitForTimeout(700);
+  assert.deepEqual(app.readData(), stored, "the stored plans were not replaced");
+  release();
+  await page.waitForFunction(() => dataReady);
+  assert.deepEqual(await texts(page, "#sl .si b"), ["רות", "שי"]);
+  await page.context().close();
+
+  // 500 plans: no new plan and no copy, with a message; nothing lost at the next start.
+  const many = { students: Array.from({ length: 500 }, (_, i) => ({ name: "תלמיד " + i, staff: [] })) };
+  const p2 = await fresh(many);
+  await p2.click("#newBtn");
+  assert.match(await p2.textContent("#toastText"), /עד 500 תוכניות/);
+  await p2.click("#dupBtn");
+  assert.match(await p2.textContent("#toastText"), /עד 500 תוכניות/);
+  assert.equal(await p2.textContent("#cnt"), "500");
+  await p2.waitForTimeout(700);
+  assert.equal(app.readData().students.length, 500);
+  await p2.context().close();
+
+  // 12 areas: the picker does not open.
+  const p3 = await fresh({ students: [{ name: "רב תחומים", areas: Array.from({ length: 12 }, () => area("read")) }] });
+  await p3.click("#addArea");
+  assert.equal(await p3.locator("#domDlg").isVisible(), false);
+  assert.equal(await p3.textContent("#toastText"), "בתוכנית אחת אפשר עד 12 תחומים.");
+  await p3.context().close();
+});
+
 // A filled plan for the screenshots and the accessibility check.
 const FILLED = { students: [
   { name: "נועה לוי", grade: "ד׳", school: "בית ספר אלון", year: "תשפ״ז", from: "2026-09-01", to: "2027-06-20", writer: "מירב כהן",

@@ -129,6 +129,7 @@ async function openMain(browser, app, opts = {}) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.errors = errors;
+  if (opts.beforeGoto) await opts.beforeGoto(page);
   await page.goto(app.url);
   if (opts.accept !== false) {
     await page.waitForFunction(() => typeof dataReady !== "undefined" && dataReady);
