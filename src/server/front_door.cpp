@@ -11,6 +11,7 @@
 #include "platform/platform.hpp"
 #include "server/jobs.hpp"
 #include "server/news.hpp"
+#include "server/output.hpp"
 #include "server/page.hpp"
 #include "server/storage.hpp"
 
@@ -128,6 +129,9 @@ Handler handler(std::function<void()> quit) {
         {"/api/csv", Kind::Json, jsonRoute(opCsv)},
         {"/api/backups", Kind::Json, jsonRoute(opBackups)},
         {"/api/backupread", Kind::Json, jsonRoute(opBackupRead)},
+        {"/api/print", Kind::Json, jsonRoute(opPrint)},
+        {"/api/pdf", Kind::Json, jsonRoute(opPdf)},
+        {"/api/docx", Kind::Json, jsonRoute(opDocx)},
         {"/api/folder", Kind::Json, jsonRoute(opFolder)},
         {"/api/link", Kind::Json, jsonRoute(link)},
         {"/api/news", Kind::Json, jsonRoute(opNews)},

@@ -1,0 +1,124 @@
+// The headless PDF printer on Linux: a Chromium-family browser prints the
+// page into a temporary file next to the final one, which is renamed into
+// place only when it looks like a real PDF.
+#include "platform/pdf_printer.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/platform.hpp"
+
+namespace pravik::platform {
+
+namespace {
+
+constexpr std::uintmax_t kMinPDFBytes = 500;
+
+std::chrono::milliseconds timeLimit() {
+    const char* env = std::getenv("PRAVIK_PDF_TIMEOUT_MS");
+    if (env && *env) {
+        long v = std::strtol(env, nullptr, 10);
+        if (v > 0) return std::chrono::milliseconds(v);
+    }
+    return std::chrono::seconds(120);
+}
+
+// Two browsers on one profile folder at the same moment do not both print:
+// the second hands its command line to the first and exits without a file.
+// So each running export holds a profile of its own: "print" when it is
+// free, else "print-2", "print-3" and so on; a folder is reused once its
+// export is over, which keeps the browser's start warm.
+std::mutex g_profileMu;
+std::set<int> g_profilesInUse;
+
+class ProfileLease {
+public:
+    ProfileLease() {
+        std::lock_guard lock(g_profileMu);
+        while (g_profilesInUse.count(n_)) ++n_;
+        g_profilesInUse.insert(n_);
+    }
+    ~ProfileLease() {
+        std::lock_guard lock(g_profileMu);
+        g_profilesInUse.erase(n_);
+    }
+    ProfileLease(const ProfileLease&) = delete;
+    ProfileLease& operator=(const ProfileLease&) = delete;
+
+    fs::path dir() const { return localDir() / (n_ == 1 ? std::string("print") : "print-" + std::to_string(n_)); }
+
+private:
+    int n_ = 1;
+};
+
+bool bigEnough(const fs::path& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uintmax_t>(st.st_size) >= kMinPDFBytes;
+}
+
+void removeQuietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+// Shaped like the system's own message: "rename /a /b: permission denied".
+std::string renameError(const fs::path& from, const fs::path& to, int err) {
+    std::string msg = std::strerror(err);
+    if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+    return "rename " + from.string() + " " + to.string() + ": " + msg;
+}
+
+}  // namespace
+
+std::expected<void, std::string> printPDF(const std::string& url, const fs::path& out) {
+    std::string browser = edgePath();
+    if (browser.empty()) return std::unexpected(std::string(kNoBrowserForPDF));
+
+    fs::path part = out;
+    part += ".part.pdf";
+    // A file left by an earlier run must not pass for this run's output.
+    removeQuietly(part);
+
+    {
+        ProfileLease profile;
+        std::error_code ec;
+        fs::create_directories(profile.dir(), ec);
+        std::vector<std::string> args = {
+            "--headless=new",
+            "--disable-gpu",
+            "--no-first-run",
+            "--no-pdf-header-footer",
+            "--user-data-dir=" + profile.dir().string(),
+            "--run-all-compositor-stages-before-draw",
+            "--virtual-time-budget=8000",
+            "--print-to-pdf=" + part.string(),
+        };
+        // Chromium prints nothing as root without it; ordinary users keep the sandbox.
+        if (runningAsRoot()) args.push_back("--no-sandbox");
+        args.push_back(url);
+        // The exit status says nothing about the file; only the file is looked at.
+        (void)runAndWait(browser, args, timeLimit());
+    }
+
+    if (!bigEnough(part)) {
+        removeQuietly(part);
+        return std::unexpected(std::string(kPDFFailed));
+    }
+    if (std::rename(part.c_str(), out.c_str()) != 0) {
+        int err = errno;
+        removeQuietly(part);
+        return std::unexpected(renameError(part, out, err));
+    }
+    return {};
+}
+
+}  // namespace pravik::platform
