@@ -69,7 +69,7 @@ test("search by name, grade or school; the count shows all plans; list lines", a
   await page.click('#sl .si:nth-child(4)');
   assert.equal(await page.inputValue("#fName"), "אבי");
   assert.equal(await page.locator("#sl .si.on b").textContent(), "אבי");
-  await h.waitData(app, (d) => d.cur === d.students[3].id);
+  await h.waitData(app, (d) => d.cur && d.cur === d.students[3].id);
   await page.context().close();
 });
 
