@@ -96,6 +96,7 @@ BENCHMARK(BM_buildFromJSON)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)-
 class Keeper : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
+    Keeper() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration) ms[r.benchmark_name()] = r.GetAdjustedRealTime();

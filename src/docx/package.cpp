@@ -13,6 +13,9 @@ namespace {
 // 0 would be read back as 1980-11-30.
 constexpr zip_uint16_t kDosDate = (1 << 5) | 1;
 constexpr zip_uint16_t kDosTime = 0;
+// zlib's usual level: libzip's own default (9) costs a quarter more time on a
+// large body for a file larger by a few per cent at most.
+constexpr zip_uint32_t kDeflateLevel = 6;
 
 std::string zipError(std::string_view what, zip_error_t* err) {
     std::string msg = std::string(what) + ": " + zip_error_strerror(err);
@@ -63,7 +66,7 @@ std::expected<std::string, std::string> zipPackage(const std::vector<PackageEntr
             return std::unexpected(msg);
         }
         const auto i = static_cast<zip_uint64_t>(idx);
-        if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0) < 0 ||
+        if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, kDeflateLevel) < 0 ||
             zip_file_set_dostime(za, i, kDosTime, kDosDate, 0) < 0) {
             std::string msg = archiveError("setting up an entry", za);
             zip_discard(za);
