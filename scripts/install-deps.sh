@@ -6,13 +6,13 @@ cd "$(dirname "$0")/.."
 
 # Build: compiler, CMake and the libraries.
 BUILD_PKGS=(build-essential cmake pkg-config git
-  libboost-dev rapidjson-dev libzip-dev libcurl4-openssl-dev libssl-dev libre2-dev
+  libboost-dev rapidjson-dev libsimdjson-dev libzip-dev libcurl4-openssl-dev libssl-dev libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev nodejs npm)
 # Running: the desktop helpers (xdg-open, the message box).
 RUN_PKGS=(xdg-utils zenity)
 # Tests: a real browser, real document readers, fonts for Hebrew output.
 TEST_PKGS=(chromium chromium-driver poppler-utils libreoffice-writer-nogui python3-docx
-  libxml2-utils fonts-noto-core culmus zip unzip imagemagick clang libclang-rt-14-dev
+  libxml2-utils fonts-noto-core fonts-noto-color-emoji culmus zip unzip imagemagick clang libclang-rt-14-dev
   desktop-file-utils ca-certificates)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

@@ -121,6 +121,25 @@ private:
                 drain(*parser.content_length());
                 return;
             }
+            if (parser.content_length() && !parser.chunked()) {
+                // A body of known length goes straight into its string: one copy, not two.
+                size_t len = static_cast<size_t>(*parser.content_length());
+                req.body.resize(len);
+                size_t have = std::min(len, buffer_.size());
+                asio::buffer_copy(asio::buffer(req.body.data(), have), buffer_.data());
+                buffer_.consume(have);
+                if (have < len) {
+                    error_code e = runOnce(*ioc_, [&](auto cb) {
+                        asio::async_read(stream_, asio::buffer(req.body.data() + have, len - have), cb);
+                    });
+                    if (e) {
+                        req.body.clear();
+                        req.bodyFailed = true;
+                        mustClose = true;
+                    }
+                }
+                return;
+            }
             parser.body_limit(kBodyLimit);
             error_code e = runOnce(*ioc_, [&](auto cb) { bhttp::async_read(stream_, buffer_, parser, cb); });
             if (e == bhttp::error::body_limit) {

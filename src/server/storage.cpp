@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
@@ -30,6 +31,7 @@ constexpr std::string_view kSaveFailed = "השמירה לא הצליחה";
 constexpr std::string_view kNotFound = "לא נמצא";
 constexpr size_t kBackupsKept = 40;
 constexpr int kFreePathTries = 10000;
+constexpr size_t kSpeculateFrom = 256 * 1024;  // below this, validating first costs nothing
 
 std::mutex g_dataMu;
 std::mutex g_prefsMu;
@@ -205,7 +207,8 @@ fs::path outputDir() {
 
 std::mutex& prefsLock() { return g_prefsMu; }
 
-std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string_view bytes) {
+std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string_view bytes,
+                                               const std::function<bool()>& commit) {
     if (auto r = makeDirs(path.parent_path()); !r) return r;
     fs::path tmp = path;
     tmp += ".tmp";
@@ -221,6 +224,7 @@ std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string
         return std::unexpected(sysError("sync", tmp, e));
     }
     if (::close(fd) != 0) return std::unexpected(sysError("close", tmp, errno));
+    if (commit && !commit()) return std::unexpected(std::string(kNotCommitted));
     if (::rename(tmp.c_str(), path.c_str()) != 0) return std::unexpected(sysError("rename", tmp, errno));
     // The rename itself reaches the disk only when the folder does.
     int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -367,13 +371,33 @@ Result opDraft(Request& req) {
 }
 
 Result opData(Request& req) {
-    auto v = rawBody(req);
-    if (!v) return std::unexpected(std::string(kBadBody));
+    if (req.readBody) req.readBody();
+    if (req.bodyTooLarge || req.bodyFailed) return std::unexpected(std::string(kBadBody));
+    std::string_view whole = req.body;
+    while (!whole.empty() && std::string_view(" \t\r\n").find(whole.front()) != std::string_view::npos) whole.remove_prefix(1);
+    while (!whole.empty() && std::string_view(" \t\r\n").find(whole.back()) != std::string_view::npos) whole.remove_suffix(1);
+
     std::lock_guard lock(g_dataMu);
-    if (!writeFileSafe(dataPath(), *v)) return std::unexpected(std::string(kSaveFailed));
+    std::string_view v = whole;
+    bool written = false;
+    if (whole.size() >= kSpeculateFrom) {
+        // The usual save is one whole value: validate it while its bytes go
+        // to disk; the rename waits for the verdict.
+        auto verdict = std::async(std::launch::async, [whole] { return json::isWholeValueFast(whole); });
+        auto r = writeFileSafe(dataPath(), whole, [&] { return verdict.get(); });
+        if (r) written = true;
+        else if (r.error() != kNotCommitted && verdict.valid() && verdict.get())
+            return std::unexpected(std::string(kSaveFailed));
+    }
+    if (!written) {
+        auto first = json::firstValue(req.body);
+        if (!first) return std::unexpected(std::string(kBadBody));
+        v = *first;
+        if (!writeFileSafe(dataPath(), v)) return std::unexpected(std::string(kSaveFailed));
+    }
     fs::path backup = backupDir() / ("data-" + dayStamp() + ".json");
     if (absent(backup)) {
-        (void)writeFileSafe(backup, *v);
+        (void)writeFileSafe(backup, v);
         trimBackups();
     }
     return Value{};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -23,7 +24,11 @@ fs::path outputDir();  // created, with any missing parent, on every call
 // Writes through "<path>.tmp", flushed to disk, renamed over the target, and
 // the folder flushed; the old file stays whole on any failure. The error is
 // the file system's own message.
-std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string_view bytes);
+// `commit`, when given, is asked after the bytes are on disk and before the
+// rename; false leaves the old file and gives kNotCommitted.
+inline constexpr std::string_view kNotCommitted = "not committed";
+std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string_view bytes,
+                                               const std::function<bool()>& commit = {});
 
 struct Prefs {
     bool Accepted = false;

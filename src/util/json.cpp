@@ -3,6 +3,9 @@
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <simdjson.h>
+
+#include <mutex>
 
 namespace pravik::json {
 
@@ -194,16 +197,38 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
     bool EndArray(rapidjson::SizeType) { return close(); }
 };
 
+
+// A body that is exactly one value (the usual save) is validated by simdjson,
+// several times faster than the reader; anything else (text after the value,
+// deep nesting, lone surrogate escapes) goes the reader's way.
+bool wholeValueFast(std::string_view v) {
+    // One parser kept warm for the process: its memory for a large plan is
+    // already mapped at the next save. A second caller at the same moment
+    // makes a parser of its own.
+    static std::mutex mu;
+    static simdjson::dom::parser shared;
+    simdjson::padded_string padded(v.data(), v.size());
+    std::unique_lock lock(mu, std::try_to_lock);
+    if (lock.owns_lock()) return shared.parse(padded).error() == simdjson::SUCCESS;
+    simdjson::dom::parser own;
+    return own.parse(padded).error() == simdjson::SUCCESS;
+}
+
 }  // namespace
 
 std::optional<std::string_view> firstValue(std::string_view text) {
     size_t start = skipSpace(text, 0);
     if (start >= text.size()) return std::nullopt;
+    size_t end = text.size();
+    while (end > start && isSpace(text[end - 1])) --end;
+    if (end - start >= 4096 && wholeValueFast(text.substr(start, end - start))) return text.substr(start, end - start);
     PlainHandler h;
-    auto end = parseFirst(text, start, [](PlainHandler&, rapidjson::MemoryStream&) {}, h);
-    if (!end) return std::nullopt;
-    return text.substr(start, *end - start);
+    auto stop = parseFirst(text, start, [](PlainHandler&, rapidjson::MemoryStream&) {}, h);
+    if (!stop) return std::nullopt;
+    return text.substr(start, *stop - start);
 }
+
+bool isWholeValueFast(std::string_view text) { return wholeValueFast(text); }
 
 bool isValid(std::string_view text) {
     auto v = firstValue(text);

@@ -15,6 +15,10 @@ namespace pravik::json {
 // What follows the value is not looked at.
 std::optional<std::string_view> firstValue(std::string_view text);
 
+// Whether `text` is exactly one valid JSON value, by the fast validator alone
+// (false may still be valid JSON that the fast validator does not take).
+bool isWholeValueFast(std::string_view text);
+
 // Whether `text` is exactly one valid JSON value, with white space around it allowed.
 bool isValid(std::string_view text);
 
