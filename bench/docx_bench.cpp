@@ -41,10 +41,13 @@ std::string jsonText(const std::string& s) {
 // The model the page would send for a long plan: headings, paragraphs with
 // bold labels and coloured text, and one objectives table with a header row.
 std::string largeModel(int paragraphs, int rows) {
-    std::string m = R"({"title":"תח״י - בדיקת ביצועים","credit":"נכתב בתוכנת Pravik","wide":true,"blocks":[)";
+    std::string m =
+        R"({"title":"תח״י - בדיקת ביצועים","credit":"נכתב בתוכנת Pravik","wide":true,"blocks":[)";
     m += R"~({"t":"h1","runs":[{"text":"תוכנית חינוכית יחידנית (תח״י)"}]})~";
     for (int i = 0; i < paragraphs; ++i) {
-        if (i % 50 == 0) m += R"(,{"t":"h2","runs":[{"text":")" + std::to_string(i / 50 + 1) + R"(. קריאה והבנת הנקרא"}]})";
+        if (i % 50 == 0)
+            m += R"(,{"t":"h2","runs":[{"text":")" + std::to_string(i / 50 + 1) +
+                 R"(. קריאה והבנת הנקרא"}]})";
         m += R"(,{"t":"p","runs":[{"text":"קו בסיס: ","b":true,"color":"8A6414"},{"text":)" +
              jsonText("התלמידה קוראת מילים בודדות בקצב איטי ומתקשה בהבנת משפטים מורכבים " +
                       std::to_string(i) + ".\nהיא נעזרת בתמונות ובהקשר.") +
@@ -52,15 +55,19 @@ std::string largeModel(int paragraphs, int rows) {
     }
     m += R"(,{"t":"table","head":true,"keep":false,"widths":[22,20,20,20,10,8],"rows":[)";
     m += R"([{"paras":[[{"text":"יעד","b":true,"color":"FFFFFF"}]],"shade":"1D3A7A"})";
-    for (const char* h : {"דרכי עבודה: מחנכת", "דרכי עבודה: יועצת", "דרכי עבודה: הורים", "מדד הצלחה", "מועד הערכה"})
-        m += std::string(R"(,{"paras":[[{"text":")") + h + R"(","b":true,"color":"FFFFFF","size":9}]],"shade":"1D3A7A"})";
+    for (const char* h :
+         {"דרכי עבודה: מחנכת", "דרכי עבודה: יועצת", "דרכי עבודה: הורים", "מדד הצלחה", "מועד הערכה"})
+        m += std::string(R"(,{"paras":[[{"text":")") + h +
+             R"(","b":true,"color":"FFFFFF","size":9}]],"shade":"1D3A7A"})";
     m += "]";
     for (int r = 0; r < rows; ++r) {
         const std::string n = std::to_string(r + 1);
-        m += R"(,[{"paras":[[{"text":")" + n + R"(. תקרא טקסט קצר ותענה על שאלות","b":true}]],"shade":"F6F8FC"})";
+        m += R"(,[{"paras":[[{"text":")" + n +
+             R"(. תקרא טקסט קצר ותענה על שאלות","b":true}]],"shade":"F6F8FC"})";
         for (int c = 0; c < 3; ++c)
             m += R"(,{"paras":[[{"text":"תרגול יומי של קריאה בקול עם משוב מיידי","size":10}]]})";
-        m += R"(,{"paras":[[{"text":"80% הצלחה","size":10}]]},{"paras":[[{"text":"סוף מחצית","size":10}]]}])";
+        m +=
+            R"(,{"paras":[[{"text":"80% הצלחה","size":10}]]},{"paras":[[{"text":"סוף מחצית","size":10}]]}])";
     }
     m += "]}]}";
     return m;
@@ -94,7 +101,7 @@ BENCHMARK(BM_buildFromJSON)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)-
 
 // Keeps the mean real time of every run, in milliseconds, by name.
 class Keeper : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> ms;
     Keeper() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -126,7 +133,8 @@ std::string runNode(const std::vector<std::string>& files) {
     std::string out;
     if (rc == 0) {
         char buf[4096];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+            out.append(buf, static_cast<std::size_t>(n));
         int status = 0;
         waitpid(pid, &status, 0);
     }
@@ -155,7 +163,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
 
-    const auto dir = std::filesystem::temp_directory_path() / ("docx-bench-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("docx-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::vector<std::string> files;
     for (int rows : {500, 1000}) {
@@ -185,16 +194,19 @@ int main(int argc, char** argv) {
         std::printf("  npm docx: no figures (is node on PATH and the docx package installed?)\n");
     }
     if (make500 > 0 && make1000 > 0) {
-        std::printf("twice the rows (1000): makeDocx %.2f ms, %.2f x the time of 500 rows", make1000,
-                    make1000 / make500);
-        if (npm.count(1000)) std::printf("; npm docx %.2f ms, %.2f x", npm.at(1000), npm.at(1000) / npm.at(500));
+        std::printf("twice the rows (1000): makeDocx %.2f ms, %.2f x the time of 500 rows",
+                    make1000, make1000 / make500);
+        if (npm.count(1000))
+            std::printf("; npm docx %.2f ms, %.2f x", npm.at(1000), npm.at(1000) / npm.at(500));
         std::printf("\n");
     }
     if (make500 > 0 && make1000 > 0 && make2000 > 0) {
         // The paragraphs stay the same, so linear growth shows in the cost of
         // the added rows: 1000 more rows should cost twice what 500 more did.
-        std::printf("added rows: 500 -> 1000 costs %.2f ms, 1000 -> 2000 costs %.2f ms (%.2f x; linear: 2 x)\n",
-                    make1000 - make500, make2000 - make1000, (make2000 - make1000) / (make1000 - make500));
+        std::printf(
+            "added rows: 500 -> 1000 costs %.2f ms, 1000 -> 2000 costs %.2f ms (%.2f x; linear: 2 "
+            "x)\n",
+            make1000 - make500, make2000 - make1000, (make2000 - make1000) / (make1000 - make500));
     }
     return 0;
 }

@@ -34,9 +34,13 @@ void attr(std::string& out, std::string_view name, std::int64_t n) {
     out += '"';
 }
 
-std::int64_t twips(std::int64_t points) { return std::clamp<std::int64_t>(points, 0, kMaxSpacePoints) * 20; }
+std::int64_t twips(std::int64_t points) {
+    return std::clamp<std::int64_t>(points, 0, kMaxSpacePoints) * 20;
+}
 
-std::int64_t spanOf(const DocCell& c) { return std::clamp<std::int64_t>(c.Span, 1, kMaxColumns); }
+std::int64_t spanOf(const DocCell& c) {
+    return std::clamp<std::int64_t>(c.Span, 1, kMaxColumns);
+}
 
 }  // namespace
 
@@ -44,7 +48,9 @@ PageSize pageSize(bool wide) {
     return wide ? PageSize{16838, 11906, true} : PageSize{11906, 16838, false};
 }
 
-std::int64_t textWidth(bool wide) { return wide ? 15130 : 10200; }
+std::int64_t textWidth(bool wide) {
+    return wide ? 15130 : 10200;
+}
 
 void paraXMLKeep(std::string& out, WriteState& st, const std::vector<DocRun>& runs,
                  std::string_view style, std::string_view align, std::int64_t defaultSize,
@@ -132,10 +138,11 @@ void picXML(std::string& out, WriteState& st, const DocRun& run) {
     attr(out, "id", n);
     out += " name=\"Picture ";
     appendInt(out, n);
-    out += "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
-           "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-           "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-           "<pic:nvPicPr><pic:cNvPr";
+    out +=
+        "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<pic:nvPicPr><pic:cNvPr";
     attr(out, "id", n);
     out += " name=\"pic";
     appendInt(out, n);
@@ -143,12 +150,14 @@ void picXML(std::string& out, WriteState& st, const DocRun& run) {
     out += ext;
     out += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"img";
     appendInt(out, n);
-    out += "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
-           "<a:off x=\"0\" y=\"0\"/><a:ext";
+    out +=
+        "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
+        "<a:off x=\"0\" y=\"0\"/><a:ext";
     attr(out, "cx", cx);
     attr(out, "cy", cy);
-    out += "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
-           "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    out +=
+        "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+        "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }
 
 std::vector<std::int64_t> tableGrid(const DocBlock& table, bool wide) {
@@ -191,10 +200,11 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
         out += border;
         out += "\" w:sz=\"6\" w:space=\"0\" w:color=\"9A9A9A\"/>";
     }
-    out += "</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>"
-           "<w:top w:w=\"60\" w:type=\"dxa\"/><w:left w:w=\"100\" w:type=\"dxa\"/>"
-           "<w:bottom w:w=\"60\" w:type=\"dxa\"/><w:right w:w=\"100\" w:type=\"dxa\"/>"
-           "</w:tblCellMar></w:tblPr><w:tblGrid>";
+    out +=
+        "</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>"
+        "<w:top w:w=\"60\" w:type=\"dxa\"/><w:left w:w=\"100\" w:type=\"dxa\"/>"
+        "<w:bottom w:w=\"60\" w:type=\"dxa\"/><w:right w:w=\"100\" w:type=\"dxa\"/>"
+        "</w:tblCellMar></w:tblPr><w:tblGrid>";
     for (std::int64_t w : grid) {
         out += "<w:gridCol";
         attr(out, "w:w", w);
@@ -221,7 +231,8 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
             const DocCell& cell = i < row.size() ? row[i] : emptyCell;
             const std::int64_t span = std::min(spanOf(cell), columns - col);
             std::int64_t width = 0;
-            for (std::int64_t k = col; k < col + span; ++k) width += grid[static_cast<std::size_t>(k)];
+            for (std::int64_t k = col; k < col + span; ++k)
+                width += grid[static_cast<std::size_t>(k)];
             col += span;
             out += "<w:tc><w:tcPr><w:tcW";
             attr(out, "w:w", width);
@@ -246,7 +257,8 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
             if (cell.Paras.empty()) {
                 paraXMLKeep(out, st, noRuns, "", align, 11, 2, keep);
             } else {
-                for (const auto& para : cell.Paras) paraXMLKeep(out, st, para, "", align, 11, 2, keep);
+                for (const auto& para : cell.Paras)
+                    paraXMLKeep(out, st, para, "", align, 11, 2, keep);
             }
             out += "</w:tc>";
         }
@@ -278,8 +290,9 @@ void picRels(std::string& out, const WriteState& st) {
         const auto n = static_cast<std::int64_t>(i + 1);
         out += "<Relationship Id=\"img";
         appendInt(out, n);
-        out += "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-               "Target=\"media/pic";
+        out +=
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+            "Target=\"media/pic";
         appendInt(out, n);
         out += '.';
         out += st.pictures[i].ext;

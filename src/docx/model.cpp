@@ -15,7 +15,9 @@ using Result = std::expected<void, std::string>;
 
 // An error reads "path: reason". Leaves fail with an empty path; each level
 // on the way out puts its key or index in front.
-Result fail(std::string_view reason) { return std::unexpected(": " + std::string(reason)); }
+Result fail(std::string_view reason) {
+    return std::unexpected(": " + std::string(reason));
+}
 
 Result prefixed(std::string_view step, const std::string& inner) {
     const bool joined = inner.starts_with(":") || inner.starts_with("[");
@@ -24,21 +26,30 @@ Result prefixed(std::string_view step, const std::string& inner) {
 
 // Each reader leaves the target at its empty value for null.
 Result read(const Value& v, std::string& out) {
-    if (v.IsNull()) { out.clear(); return {}; }
+    if (v.IsNull()) {
+        out.clear();
+        return {};
+    }
     if (!v.IsString()) return fail("not a string");
     out.assign(v.GetString(), v.GetStringLength());
     return {};
 }
 
 Result read(const Value& v, bool& out) {
-    if (v.IsNull()) { out = false; return {}; }
+    if (v.IsNull()) {
+        out = false;
+        return {};
+    }
     if (!v.IsBool()) return fail("not a boolean");
     out = v.GetBool();
     return {};
 }
 
 Result read(const Value& v, std::int64_t& out) {
-    if (v.IsNull()) { out = 0; return {}; }
+    if (v.IsNull()) {
+        out = 0;
+        return {};
+    }
     // The reader keeps fractions and exponents as doubles, so only a plain
     // integer within 64 bits passes.
     if (!v.IsInt64()) return fail("not a whole number");
@@ -184,7 +195,8 @@ std::expected<Doc, std::string> decodeDoc(std::string_view json) {
     std::optional<std::string> mended = mendLoneSurrogates(json);
     std::string_view text = mended ? std::string_view(*mended) : json;
     // The reader takes a NUL byte for the end of the text; JSON never holds one.
-    if (text.find('\0') != std::string_view::npos) return std::unexpected("invalid JSON: a NUL byte");
+    if (text.find('\0') != std::string_view::npos)
+        return std::unexpected("invalid JSON: a NUL byte");
 
     // Iterative parsing: deep nesting cannot exhaust the stack. The encoding
     // is not validated here; invalid bytes reach the XML escaper, which

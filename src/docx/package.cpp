@@ -22,7 +22,9 @@ std::string zipError(std::string_view what, zip_error_t* err) {
     return msg;
 }
 
-std::string archiveError(std::string_view what, zip_t* za) { return zipError(what, zip_get_error(za)); }
+std::string archiveError(std::string_view what, zip_t* za) {
+    return zipError(what, zip_get_error(za));
+}
 
 struct SourceFree {
     void operator()(zip_source_t* s) const { zip_source_free(s); }
@@ -83,13 +85,15 @@ std::expected<std::string, std::string> zipPackage(const std::vector<PackageEntr
     zip_stat_init(&st);
     if (zip_source_stat(buffer.get(), &st) < 0 || !(st.valid & ZIP_STAT_SIZE) ||
         zip_source_open(buffer.get()) < 0) {
-        return std::unexpected(zipError("reading the archive back", zip_source_error(buffer.get())));
+        return std::unexpected(
+            zipError("reading the archive back", zip_source_error(buffer.get())));
     }
     std::string bytes(static_cast<std::size_t>(st.size), '\0');
     zip_int64_t got = zip_source_read(buffer.get(), bytes.data(), st.size);
     zip_source_close(buffer.get());
     if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
-        return std::unexpected(zipError("reading the archive back", zip_source_error(buffer.get())));
+        return std::unexpected(
+            zipError("reading the archive back", zip_source_error(buffer.get())));
     }
     return bytes;
 }

@@ -9,7 +9,8 @@ namespace pravik::docx {
 std::expected<std::string, std::string> makeDocx(const Doc& doc, std::chrono::sys_seconds now) {
     WriteState st;
     const std::string document = documentXML(st, doc);  // collects the pictures
-    if (document.size() > st.limit) return std::unexpected(std::string("the document is too large"));
+    if (document.size() > st.limit)
+        return std::unexpected(std::string("the document is too large"));
     const std::string contentTypes = contentTypesXML();
     const std::string packageRels = packageRelsXML();
     const std::string documentRels = documentRelsXML(st);
@@ -38,7 +39,8 @@ std::expected<std::string, std::string> makeDocx(const Doc& doc, std::chrono::sy
 }
 
 std::expected<std::string, std::string> makeDocx(const Doc& doc) {
-    return makeDocx(doc, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    return makeDocx(doc,
+                    std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
 std::expected<std::string, std::string> buildFromJSON(std::string_view modelJson) {

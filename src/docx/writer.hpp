@@ -49,7 +49,7 @@ void paraXML(std::string& out, WriteState& st, const std::vector<DocRun>& runs,
              std::string_view style, std::string_view align, std::int64_t defaultSize,
              std::int64_t spaceAfter);
 void runXML(std::string& out, WriteState& st, const DocRun& run, std::int64_t defaultSize);
-void picXML(std::string& out, WriteState& st, const DocRun& run);  // nothing when unusable
+void picXML(std::string& out, WriteState& st, const DocRun& run);        // nothing when unusable
 void tableXML(std::string& out, WriteState& st, const DocBlock& table);  // nothing without cells
 void blockXML(std::string& out, WriteState& st, const DocBlock& block);
 void picRels(std::string& out, const WriteState& st);

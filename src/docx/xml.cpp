@@ -14,24 +14,35 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::array<unsigned char, 128> kAscii = [] {
     std::array<unsigned char, 128> t{};
     for (int c = 0; c < 0x20; ++c) t[c] = 2;
-    for (char c : {'&', '<', '>', '"', '\'', '\t', '\n', '\r'}) t[static_cast<unsigned char>(c)] = 1;
+    for (char c : {'&', '<', '>', '"', '\'', '\t', '\n', '\r'})
+        t[static_cast<unsigned char>(c)] = 1;
     return t;
 }();
 
 std::string_view reference(char c) {
     switch (c) {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        case '"': return "&#34;";
-        case '\'': return "&#39;";
-        case '\t': return "&#x9;";
-        case '\n': return "&#xA;";
-        default: return "&#xD;";
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&#34;";
+        case '\'':
+            return "&#39;";
+        case '\t':
+            return "&#x9;";
+        case '\n':
+            return "&#xA;";
+        default:
+            return "&#xD;";
     }
 }
 
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // The valid UTF-8 sequence starting at `p` (lead byte 0x80 or above): its
 // length, 0 when the byte is not part of one, and whether XML allows the

@@ -60,12 +60,13 @@ TEST(DocxModel, ReadsEveryMember) {
 }
 
 TEST(DocxModel, AbsentAndNullTakeTheEmptyValue) {
-    for (const char* json : {
-             R"({"blocks":[{"t":"table","rows":[[{}]]}]})",
-             R"({"title":null,"credit":null,"wide":null,"blocks":[{"t":"table","runs":null,"align":null,
+    for (
+        const char* json : {
+            R"({"blocks":[{"t":"table","rows":[[{}]]}]})",
+            R"({"title":null,"credit":null,"wide":null,"blocks":[{"t":"table","runs":null,"align":null,
                  "rows":[[{"paras":null,"shade":null,"span":null,"vmerge":null}]],"head":null,"widths":null,
                  "height":null,"border":null,"space":null,"keep":null,"center":null}]})",
-         }) {
+        }) {
         auto doc = decodeDoc(json);
         ASSERT_TRUE(doc) << doc.error();
         EXPECT_EQ(doc->Title, "");
@@ -107,9 +108,13 @@ TEST(DocxModel, NumbersAndTextEdges) {
     EXPECT_EQ(b.Runs.at(4).Text, "lone \xEF\xBF\xBD low");
     EXPECT_EQ(b.Runs.at(5).Text, "\\ud83d stays text");
     // Bytes that are not UTF-8 pass through to the escaper, which replaces them.
-    auto raw = decodeDoc("{\"title\":\"a\xFF" "b\"}");
+    auto raw = decodeDoc(
+        "{\"title\":\"a\xFF"
+        "b\"}");
     ASSERT_TRUE(raw) << raw.error();
-    EXPECT_EQ(raw->Title, "a\xFF" "b");
+    EXPECT_EQ(raw->Title,
+              "a\xFF"
+              "b");
 }
 
 TEST(DocxModel, FaultsFailTheWholeDocument) {
@@ -122,15 +127,19 @@ TEST(DocxModel, FaultsFailTheWholeDocument) {
         {"fraction", R"({"blocks":[{"t":"p","runs":[{"size":9.5}]}]})", "blocks[0].runs[0].size"},
         {"whole fraction", R"({"blocks":[{"t":"p","space":6.0}]})", "blocks[0].space"},
         {"exponent", R"({"blocks":[{"t":"table","height":1e2}]})", "blocks[0].height"},
-        {"beyond 64 bits", R"({"blocks":[{"t":"p","runs":[{"w":9223372036854775808}]}]})", "blocks[0].runs[0].w"},
+        {"beyond 64 bits", R"({"blocks":[{"t":"p","runs":[{"w":9223372036854775808}]}]})",
+         "blocks[0].runs[0].w"},
         {"number as text", R"({"title":5})", "title"},
         {"text as number", R"({"blocks":[{"t":"p","space":"6"}]})", "blocks[0].space"},
         {"boolean as number", R"({"wide":1})", "wide"},
-        {"width as text", R"({"blocks":[{"t":"table","widths":[22,"20"]}]})", "blocks[0].widths[1]"},
+        {"width as text", R"({"blocks":[{"t":"table","widths":[22,"20"]}]})",
+         "blocks[0].widths[1]"},
         {"deep in a cell", R"({"blocks":[{"t":"table","rows":[[{"paras":[[{"b":"yes"}]]}]]}]})",
          "blocks[0].rows[0][0].paras[0][0].b"},
-        {"member of a kind that does not read it", R"({"blocks":[{"t":"p","rows":{}}]})", "blocks[0].rows"},
-        {"skipped kind still checked", R"({"blocks":[{"t":"image","runs":[{"h":0.5}]}]})", "blocks[0].runs[0].h"},
+        {"member of a kind that does not read it", R"({"blocks":[{"t":"p","rows":{}}]})",
+         "blocks[0].rows"},
+        {"skipped kind still checked", R"({"blocks":[{"t":"image","runs":[{"h":0.5}]}]})",
+         "blocks[0].runs[0].h"},
         {"row not a list", R"({"blocks":[{"t":"table","rows":[{}]}]})", "blocks[0].rows[0]"},
         {"run not an object", R"({"blocks":[{"t":"p","runs":["x"]}]})", "blocks[0].runs[0]"},
         {"blocks not a list", R"({"blocks":{}})", "blocks"},

@@ -26,9 +26,12 @@ struct Entry {
 };
 
 std::uint16_t u16(const std::string& b, std::size_t p) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[p]) | static_cast<unsigned char>(b[p + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[p]) |
+                                      static_cast<unsigned char>(b[p + 1]) << 8);
 }
-std::uint32_t u32(const std::string& b, std::size_t p) { return u16(b, p) | std::uint32_t{u16(b, p + 2)} << 16; }
+std::uint32_t u32(const std::string& b, std::size_t p) {
+    return u16(b, p) | std::uint32_t{u16(b, p + 2)} << 16;
+}
 
 // Reads the central directory by hand (method and DOS date as stored) and
 // the contents through libzip.
@@ -44,7 +47,8 @@ std::vector<Entry> readZip(const std::string& bytes) {
         e.method = u16(bytes, p + 10);
         e.time = u16(bytes, p + 12);
         e.date = u16(bytes, p + 14);
-        const std::size_t nameLen = u16(bytes, p + 28), extra = u16(bytes, p + 30), comment = u16(bytes, p + 32);
+        const std::size_t nameLen = u16(bytes, p + 28), extra = u16(bytes, p + 30),
+                          comment = u16(bytes, p + 32);
         e.name = bytes.substr(p + 46, nameLen);
         out.push_back(e);
         p += 46 + nameLen + extra + comment;
@@ -108,9 +112,10 @@ TEST(DocxPackage, EntriesInOrderDeflatedAndUndated) {
             EXPECT_TRUE(e.data.starts_with(kDecl)) << e.name;
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
-                                               "word/document.xml", "word/styles.xml", "word/footer1.xml",
-                                               "docProps/core.xml", "word/media/pic1.jpg", "word/media/pic2.png"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
+                         "word/document.xml", "word/styles.xml", "word/footer1.xml",
+                         "docProps/core.xml", "word/media/pic1.jpg", "word/media/pic2.png"}));
     ASSERT_EQ(entries.size(), 9u);
     EXPECT_EQ(entries[7].data, std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
     EXPECT_EQ(entries[8].data, std::string("\x89PNG\r\n\x1A\n\0\0\0\r", 12));
@@ -118,11 +123,20 @@ TEST(DocxPackage, EntriesInOrderDeflatedAndUndated) {
     const std::string rels = find(entries, "word/_rels/document.xml.rels")->data;
     const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     EXPECT_EQ(rels, std::string(kDecl) +
-                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-                        "<Relationship Id=\"rStyles\" Type=\"" + type + "styles\" Target=\"styles.xml\"/>\n"
-                        "<Relationship Id=\"rFoot\" Type=\"" + type + "footer\" Target=\"footer1.xml\"/>\n"
-                        "<Relationship Id=\"img1\" Type=\"" + type + "image\" Target=\"media/pic1.jpg\"/>\n"
-                        "<Relationship Id=\"img2\" Type=\"" + type + "image\" Target=\"media/pic2.png\"/>\n"
+                        "<Relationships "
+                        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+                        "<Relationship Id=\"rStyles\" Type=\"" +
+                        type +
+                        "styles\" Target=\"styles.xml\"/>\n"
+                        "<Relationship Id=\"rFoot\" Type=\"" +
+                        type +
+                        "footer\" Target=\"footer1.xml\"/>\n"
+                        "<Relationship Id=\"img1\" Type=\"" +
+                        type +
+                        "image\" Target=\"media/pic1.jpg\"/>\n"
+                        "<Relationship Id=\"img2\" Type=\"" +
+                        type +
+                        "image\" Target=\"media/pic2.png\"/>\n"
                         "</Relationships>");
     const std::string body = find(entries, "word/document.xml")->data;
     EXPECT_NE(body.find("<a:blip r:embed=\"img1\"/>"), std::string::npos);
@@ -135,10 +149,12 @@ TEST(DocxPackage, EmptyDocumentHoldsOnlyTheSection) {
         std::string(kDecl) +
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>"
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/"
+        "wordprocessingDrawing\"><w:body>"
         "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rFoot\"/>";
     const std::string close =
-        "<w:pgMar w:top=\"850\" w:right=\"850\" w:bottom=\"850\" w:left=\"850\" w:header=\"400\" w:footer=\"400\" "
+        "<w:pgMar w:top=\"850\" w:right=\"850\" w:bottom=\"850\" w:left=\"850\" w:header=\"400\" "
+        "w:footer=\"400\" "
         "w:gutter=\"0\"/><w:bidi/></w:sectPr></w:body></w:document>";
     for (bool wide : {false, true}) {
         Doc d;
@@ -149,30 +165,41 @@ TEST(DocxPackage, EmptyDocumentHoldsOnlyTheSection) {
         ASSERT_TRUE(bytes) << bytes.error();
         const auto entries = readZip(*bytes);
         ASSERT_EQ(entries.size(), 7u);
-        const std::string page = wide ? "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
-                                      : "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>";
+        const std::string page =
+            wide ? "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+                 : "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>";
         EXPECT_EQ(find(entries, "word/document.xml")->data, open + page + close);
     }
 }
 
 TEST(DocxPackage, FooterAndCoreCarryTheDocument) {
     const Doc d = twoPictures(true);
-    EXPECT_EQ(footerXML(d),
-              std::string(kDecl) +
-                  "<w:ftr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p><w:pPr><w:bidi/>"
-                  "<w:spacing w:before=\"0\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr>"
-                  "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/><w:color w:val=\"7A7A86\"/>"
-                  "<w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/><w:rtl/></w:rPr>"
-                  "<w:t xml:space=\"preserve\">נכתב ב-Pravik · torvane.example</w:t></w:r></w:p></w:ftr>");
-    EXPECT_EQ(coreXML(d, kNoon),
-              std::string(kDecl) +
-                  "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-                  "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-                  "<dc:title>תח״י - &lt;נועה&gt; &amp; &#34;דנה&#34;</dc:title><dc:creator>Pravik · Torvane</dc:creator>\n"
-                  "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2025-03-14T12:05:09Z</dcterms:created>"
-                  "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2025-03-14T12:05:09Z</dcterms:modified>\n"
-                  "</cp:coreProperties>");
+    EXPECT_EQ(
+        footerXML(d),
+        std::string(kDecl) +
+            "<w:ftr "
+            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+            "main\"><w:p><w:pPr><w:bidi/>"
+            "<w:spacing w:before=\"0\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr>"
+            "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/><w:color "
+            "w:val=\"7A7A86\"/>"
+            "<w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/><w:rtl/></w:rPr>"
+            "<w:t xml:space=\"preserve\">נכתב ב-Pravik · "
+            "torvane.example</w:t></w:r></w:p></w:ftr>");
+    EXPECT_EQ(
+        coreXML(d, kNoon),
+        std::string(kDecl) +
+            "<cp:coreProperties "
+            "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+            "xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+            "<dc:title>תח״י - &lt;נועה&gt; &amp; &#34;דנה&#34;</dc:title><dc:creator>Pravik · "
+            "Torvane</dc:creator>\n"
+            "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2025-03-14T12:05:09Z</dcterms:created>"
+            "<dcterms:modified "
+            "xsi:type=\"dcterms:W3CDTF\">2025-03-14T12:05:09Z</dcterms:modified>\n"
+            "</cp:coreProperties>");
 }
 
 TEST(DocxPackage, CallsAtTheSameTimeKeepTheirOwnPictures) {

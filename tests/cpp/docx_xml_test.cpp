@@ -20,7 +20,9 @@ std::string textRun(const std::string& props, int halfPoints, const std::string&
            "\"/><w:rtl/></w:rPr>" + content + "</w:r>";
 }
 
-std::string t(const std::string& s) { return "<w:t xml:space=\"preserve\">" + s + "</w:t>"; }
+std::string t(const std::string& s) {
+    return "<w:t xml:space=\"preserve\">" + s + "</w:t>";
+}
 
 DocRun run(std::string text) {
     DocRun r;
@@ -67,7 +69,8 @@ TEST(DocxRun, TextRunsAsExactXML) {
         {"size -4 falls back", sized(-4), textRun("", 24, t("x"))},
         {"size 1 applies", sized(1), textRun("", 2, t("x"))},
         {"colour with # ignored", coloured("#FFFFFF"), textRun("", 24, t("x"))},
-        {"lower-case colour kept", coloured("a0b1c2"), textRun("<w:color w:val=\"a0b1c2\"/>", 24, t("x"))},
+        {"lower-case colour kept", coloured("a0b1c2"),
+         textRun("<w:color w:val=\"a0b1c2\"/>", 24, t("x"))},
         {"five digits ignored", coloured("FFFFF"), textRun("", 24, t("x"))},
         {"not hexadecimal ignored", coloured("GGGGGG"), textRun("", 24, t("x"))},
         {"markup escaped", run("a<b & \"c\" 'd'>"),
@@ -86,16 +89,23 @@ const std::string kPngUrl = "data:image/png;base64,iVBORw0KGgo=";
 const std::string kJpegUrl = "data:image/jpeg;base64,/9j/4AAQ";
 
 std::string picture(int n, const std::string& ext, long cx, long cy) {
-    const std::string id = std::to_string(n), ext_ = "=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"";
-    return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx" + ext_ +
-           "/><wp:docPr id=\"" + id + "\" name=\"Picture " + id +
+    const std::string id = std::to_string(n),
+                      ext_ = "=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"";
+    return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent "
+           "cx" +
+           ext_ + "/><wp:docPr id=\"" + id + "\" name=\"Picture " + id +
            "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
            "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-           "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
-           "<pic:cNvPr id=\"" + id + "\" name=\"pic" + id + "." + ext +
+           "<pic:pic "
+           "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+           "<pic:cNvPr id=\"" +
+           id + "\" name=\"pic" + id + "." + ext +
            "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"img" + id +
-           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
-           "<a:ext cx" + ext_ + "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
+           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off "
+           "x=\"0\" y=\"0\"/>"
+           "<a:ext cx" +
+           ext_ +
+           "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
            "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }
 
@@ -155,9 +165,12 @@ TEST(DocxPicture, CollectsDecodedBytesInOrder) {
 
     std::string rels;
     picRels(rels, st);
-    const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-    EXPECT_EQ(rels, "<Relationship Id=\"img1\" Type=\"" + type + "\" Target=\"media/pic1.jpg\"/>\n"
-                    "<Relationship Id=\"img2\" Type=\"" + type + "\" Target=\"media/pic2.png\"/>\n");
+    const std::string type =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+    EXPECT_EQ(rels, "<Relationship Id=\"img1\" Type=\"" + type +
+                        "\" Target=\"media/pic1.jpg\"/>\n"
+                        "<Relationship Id=\"img2\" Type=\"" +
+                        type + "\" Target=\"media/pic2.png\"/>\n");
 }
 
 TEST(DocxBase64, DecodesPaddedStandardAlphabet) {
@@ -189,7 +202,9 @@ TEST(DocxBase64, DecodesPaddedStandardAlphabet) {
     }
 }
 
-std::string pPr(const std::string& inner) { return "<w:pPr>" + inner + "</w:pPr>"; }
+std::string pPr(const std::string& inner) {
+    return "<w:pPr>" + inner + "</w:pPr>";
+}
 
 TEST(DocxParagraph, PropertiesInSchemaOrder) {
     WriteState st;
@@ -207,8 +222,8 @@ TEST(DocxParagraph, PropertiesInSchemaOrder) {
 TEST(DocxParagraph, PictureLeftOutRestWritten) {
     WriteState st;
     std::string out;
-    paraXMLKeep(out, st, {run("לפני"), pic("data:image/gif;base64,R0lGODlh"), run("אחרי")}, "", "", 12, 6,
-                false);
+    paraXMLKeep(out, st, {run("לפני"), pic("data:image/gif;base64,R0lGODlh"), run("אחרי")}, "", "",
+                12, 6, false);
     EXPECT_EQ(out, "<w:p>" + pPr("<w:bidi/><w:spacing w:before=\"0\" w:after=\"120\"/>") +
                        textRun("", 24, t("לפני")) + textRun("", 24, t("אחרי")) + "</w:p>");
     EXPECT_TRUE(st.pictures.empty());
@@ -236,10 +251,11 @@ TEST(DocxBlock, EachKindWithItsDefaults) {
     p.Space = 10;
     p.Keep = true;
     p.Align = "center";
-    EXPECT_EQ(blockOut(p), "<w:p>" +
-                               pPr("<w:keepNext/><w:bidi/><w:spacing w:before=\"0\" w:after=\"200\"/>"
-                                   "<w:jc w:val=\"center\"/>") +
-                               textRun("", 24, t("x")) + "</w:p>");
+    EXPECT_EQ(blockOut(p),
+              "<w:p>" +
+                  pPr("<w:keepNext/><w:bidi/><w:spacing w:before=\"0\" w:after=\"200\"/>"
+                      "<w:jc w:val=\"center\"/>") +
+                  textRun("", 24, t("x")) + "</w:p>");
     p.Space = -3;  // a negative space is no space at all: the default applies
     p.Keep = false;
     p.Align = "";
@@ -247,7 +263,7 @@ TEST(DocxBlock, EachKindWithItsDefaults) {
 
     DocBlock h1 = block("h1");
     h1.Runs = {run("x")};
-    h1.Keep = true;   // not read by headings
+    h1.Keep = true;  // not read by headings
     h1.Space = 30;
     EXPECT_EQ(blockOut(h1), "<w:p>" +
                                 pPr("<w:pStyle w:val=\"Heading1\"/><w:bidi/>"
@@ -261,7 +277,8 @@ TEST(DocxBlock, EachKindWithItsDefaults) {
                                 textRun("", 30, t("x")) + "</w:p>");
     DocBlock br = block("break");
     br.Runs = {run("ignored")};
-    EXPECT_EQ(blockOut(br), "<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>");
+    EXPECT_EQ(blockOut(br),
+              "<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>");
 
     for (const char* other : {"", "P", "image", "h3"}) {
         DocBlock b = block(other);
@@ -299,11 +316,20 @@ TEST(DocxTable, GridWidths) {
     hugeSpan.Rows = {{cell("a", 1000000000000), cell("b", 9000000000000000000)}};
     const std::vector<std::int64_t> w63(63, 15130 / 63);
     const std::vector<Case> cases = {
-        {"landscape percentages", table({22, 20, 20, 20, 10, 8}, 6), true, {3328, 3026, 3026, 3026, 1513, 1210}},
-        {"portrait percentages", table({26, 18, 18, 18, 10, 8}, 6), false, {2652, 1836, 1836, 1836, 1020, 816}},
+        {"landscape percentages",
+         table({22, 20, 20, 20, 10, 8}, 6),
+         true,
+         {3328, 3026, 3026, 3026, 1513, 1210}},
+        {"portrait percentages",
+         table({26, 18, 18, 18, 10, 8}, 6),
+         false,
+         {2652, 1836, 1836, 1836, 1020, 816}},
         {"three columns, no widths", table({}, 3), true, {5043, 5043, 5043}},
         {"three columns portrait", table({}, 3), false, {3400, 3400, 3400}},
-        {"missing, zero and negative entries", table({50, 0, -5}, 4), false, {5100, 2550, 2550, 2550}},
+        {"missing, zero and negative entries",
+         table({50, 0, -5}, 4),
+         false,
+         {5100, 2550, 2550, 2550}},
         {"span counts its columns", spans, false, {3400, 3400, 3400}},
         {"no cells", emptyRows, false, {}},
         {"no rows", block("table"), true, {}},
@@ -323,25 +349,28 @@ const std::string kTblPr =
     "</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:top w:w=\"60\" w:type=\"dxa\"/>"
     "<w:left w:w=\"100\" w:type=\"dxa\"/><w:bottom w:w=\"60\" w:type=\"dxa\"/>"
     "<w:right w:w=\"100\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr>";
-const std::string kSpacer = "<w:p>" + pPr("<w:bidi/><w:spacing w:before=\"0\" w:after=\"80\"/>") + "</w:p>";
+const std::string kSpacer =
+    "<w:p>" + pPr("<w:bidi/><w:spacing w:before=\"0\" w:after=\"80\"/>") + "</w:p>";
 
 TEST(DocxTable, PlainTableFilledUpWithEmptyCells) {
     DocBlock b = block("table");
     b.Rows = {{cell("א"), cell("ב", 2)}, {cell("ג")}};
     b.Widths = {50, 25, 25, 0};  // four entries, three columns: the last is unused
-    b.Space = 30;               // not read by tables
+    b.Space = 30;                // not read by tables
     const std::string cellP = pPr("<w:bidi/><w:spacing w:before=\"0\" w:after=\"40\"/>");
     auto tc = [&](const std::string& width, const std::string& extra, const std::string& body) {
-        return "<w:tc><w:tcPr><w:tcW w:w=\"" + width + "\" w:type=\"dxa\"/>" + extra + "</w:tcPr><w:p>" + cellP +
-               body + "</w:p></w:tc>";
+        return "<w:tc><w:tcPr><w:tcW w:w=\"" + width + "\" w:type=\"dxa\"/>" + extra +
+               "</w:tcPr><w:p>" + cellP + body + "</w:p></w:tc>";
     };
-    const std::string want =
-        "<w:tbl>" + kTblPr +
-        "<w:tblGrid><w:gridCol w:w=\"5100\"/><w:gridCol w:w=\"2550\"/><w:gridCol w:w=\"2550\"/></w:tblGrid>"
-        "<w:tr><w:trPr><w:cantSplit/></w:trPr>" +
-        tc("5100", "", textRun("", 22, t("א"))) + tc("5100", "<w:gridSpan w:val=\"2\"/>", textRun("", 22, t("ב"))) +
-        "</w:tr><w:tr><w:trPr><w:cantSplit/></w:trPr>" + tc("5100", "", textRun("", 22, t("ג"))) +
-        tc("2550", "", "") + tc("2550", "", "") + "</w:tr></w:tbl>" + kSpacer;
+    const std::string want = "<w:tbl>" + kTblPr +
+                             "<w:tblGrid><w:gridCol w:w=\"5100\"/><w:gridCol "
+                             "w:w=\"2550\"/><w:gridCol w:w=\"2550\"/></w:tblGrid>"
+                             "<w:tr><w:trPr><w:cantSplit/></w:trPr>" +
+                             tc("5100", "", textRun("", 22, t("א"))) +
+                             tc("5100", "<w:gridSpan w:val=\"2\"/>", textRun("", 22, t("ב"))) +
+                             "</w:tr><w:tr><w:trPr><w:cantSplit/></w:trPr>" +
+                             tc("5100", "", textRun("", 22, t("ג"))) + tc("2550", "", "") +
+                             tc("2550", "", "") + "</w:tr></w:tbl>" + kSpacer;
     EXPECT_EQ(blockOut(b), want);
 }
 
@@ -365,7 +394,8 @@ TEST(DocxTable, HeaderHeightKeepCenterMergeShadeAndDashes) {
     b.Widths = {100};
 
     std::string tblPr = kTblPr;
-    for (std::size_t p; (p = tblPr.find("single")) != std::string::npos;) tblPr.replace(p, 6, "dashed");
+    for (std::size_t p; (p = tblPr.find("single")) != std::string::npos;)
+        tblPr.replace(p, 6, "dashed");
     auto para = [](bool keep, const std::string& body) {
         return "<w:p>" +
                pPr(std::string(keep ? "<w:keepNext/>" : "") +
@@ -378,11 +408,12 @@ TEST(DocxTable, HeaderHeightKeepCenterMergeShadeAndDashes) {
     const std::string want =
         "<w:tbl>" + tblPr + "<w:tblGrid><w:gridCol w:w=\"10200\"/></w:tblGrid>" +
         "<w:tr><w:trPr><w:cantSplit/><w:tblHeader/>" + trPr + tcW +
-        "<w:vMerge w:val=\"restart\"/><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"1D3A7A\"/>" + vAlign +
-        para(true, textRun("", 22, t("יעד"))) + "</w:tc></w:tr>" +
-        "<w:tr><w:trPr><w:cantSplit/>" + trPr + tcW + "<w:vMerge/>" + vAlign + para(true, "") + "</w:tc></w:tr>" +
-        "<w:tr><w:trPr><w:cantSplit/>" + trPr + tcW + vAlign + para(false, textRun("", 22, t("1"))) +
-        para(false, textRun("", 22, t("2"))) + "</w:tc></w:tr></w:tbl>" + kSpacer;
+        "<w:vMerge w:val=\"restart\"/><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"1D3A7A\"/>" +
+        vAlign + para(true, textRun("", 22, t("יעד"))) + "</w:tc></w:tr>" +
+        "<w:tr><w:trPr><w:cantSplit/>" + trPr + tcW + "<w:vMerge/>" + vAlign + para(true, "") +
+        "</w:tc></w:tr>" + "<w:tr><w:trPr><w:cantSplit/>" + trPr + tcW + vAlign +
+        para(false, textRun("", 22, t("1"))) + para(false, textRun("", 22, t("2"))) +
+        "</w:tc></w:tr></w:tbl>" + kSpacer;
     EXPECT_EQ(blockOut(b), want);
 }
 
@@ -427,7 +458,8 @@ TEST(DocxXmlText, EscapesAndReplaces) {
         {"beyond \xF4\x90\x80\x80", "beyond " + R + R + R + R},
         {"stray \x80 continuation", "stray " + R + " continuation"},
         {"not a character \xEF\xBF\xBE\xEF\xBF\xBF", "not a character " + R + R},
-        {"last allowed \xEF\xBF\xBD \xF4\x8F\xBF\xBF", "last allowed \xEF\xBF\xBD \xF4\x8F\xBF\xBF"},
+        {"last allowed \xEF\xBF\xBD \xF4\x8F\xBF\xBF",
+         "last allowed \xEF\xBF\xBD \xF4\x8F\xBF\xBF"},
     };
     for (const Case& c : cases) EXPECT_EQ(xmlText(c.in), c.want) << c.in;
 }
