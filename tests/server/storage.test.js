@@ -231,6 +231,8 @@ test("killed at random moments during saves, data.json is always one whole docum
       const a = await new App({ home }).start();
       let n = i;
       let stop = false;
+      // One save answered first, so the kill always falls among saves under way.
+      if ((await a.api("/api/data", docs[n++ % 2])).json?.ok) saved++;
       const stream = (async () => {
         while (!stop) {
           try {
