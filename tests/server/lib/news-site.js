@@ -1,6 +1,6 @@
 // A stand-in for the maker's site: serves the version file and the
 // announcement file on 127.0.0.1, counts the requests for each and keeps
-// their headers. A file is any JSON value (served with 200), or
+// their headers and times. A file is any JSON value (served with 200), or
 // reply({ status, body, delay, drip }) for the unhappy paths.
 "use strict";
 const http = require("http");
@@ -42,7 +42,7 @@ class Site {
 
   serve(req, res) {
     this.count[req.url] = (this.count[req.url] || 0) + 1;
-    this.requests.push({ method: req.method, url: req.url, headers: req.headers });
+    this.requests.push({ method: req.method, url: req.url, headers: req.headers, at: Date.now() });
     let f = this.files[req.url];
     if (f === undefined) f = reply({ status: 404, body: "not found" });
     else if (!(f instanceof Reply)) f = reply({ body: JSON.stringify(f) });
