@@ -1,7 +1,6 @@
 // The body elements of word/document.xml: paragraphs, runs, pictures, tables
 // and page breaks, written straight into a growable string.
 #include <algorithm>
-#include <limits>
 
 #include "docx/writer.hpp"
 #include "docx/xml.hpp"
