@@ -12,11 +12,15 @@ BUILD_PKGS=(build-essential cmake pkg-config git
 RUN_PKGS=(xdg-utils zenity)
 # Tests: a real browser, real document readers, fonts for Hebrew output.
 TEST_PKGS=(chromium chromium-driver poppler-utils libreoffice-writer-nogui python3-docx
-  libxml2-utils fonts-noto-core fonts-noto-color-emoji culmus zip unzip imagemagick clang libclang-rt-14-dev
+  libxml2-utils fonts-noto-core fonts-noto-color-emoji culmus zip unzip imagemagick
   desktop-file-utils ca-certificates)
+
+# Fuzzing (scripts/install-deps.sh --fuzz): libFuzzer needs clang 16 for libstdc++ 12's std::expected.
+FUZZ_PKGS=(clang-16 libclang-rt-16-dev)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 if [ "${1:-}" != "--run-only" ]; then want+=("${TEST_PKGS[@]}"); fi
+if [ "${1:-}" = "--fuzz" ]; then want+=("${FUZZ_PKGS[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do
