@@ -8,7 +8,7 @@ file(MAKE_DIRECTORY ${EMBED_DIR})
 set(CORE_JS_FILES lib.js core.js layout.js docmodel.js)
 # The main page, with the editor script included by its marker.
 set(PAGE_HTML_FILES page.html)
-set(PAGE_INCLUDES editor.js)
+set(PAGE_INCLUDES editor.js out.js)
 
 function(pravik_bundle out)
   cmake_parse_arguments(B "" "" "INPUTS;DEPS" ${ARGN})
