@@ -69,6 +69,8 @@ async function waitToast(page, text, ms = 5000) {
   }
   return toast(page);
 }
+// Hides the message strip before a screenshot.
+const quiet = (page) => page.evaluate(() => { document.getElementById("toast").hidden = true; });
 // The preview frame's own document.
 const pvDoc = (page, fn) => page.evaluate(fn);
 
@@ -142,6 +144,7 @@ test("preview: the whole standard page, landscape or upright, then the integrati
   assert.ok(std.text.includes("נועה לוי") && std.text.includes("קריאה"), "the plan is in the frame");
   assert.ok(std.frameH >= 0.7 * std.winH - 1, "frame at least 70% of the window height");
   assert.deepEqual(await h.axe(page, "preview"), []);
+  await quiet(page);
   await h.shot(page, "output-preview-std");
 
   // The preview keeps the plan as it was when it opened.
@@ -184,6 +187,7 @@ test("preview: the whole standard page, landscape or upright, then the integrati
   assert.equal(int.pages, FULL.student.areas.length + 1);
   assert.equal(int.std, 0);
   assert.ok(int.heads.length === int.pages && int.heads.every((t) => t === "תוכנית שילוב"), JSON.stringify(int.heads));
+  await quiet(page);
   await h.shot(page, "output-preview-int");
   await h.waitData(app, (d) => d.set.tpl === "int" && d.set.wide === false);
   await done(page);
