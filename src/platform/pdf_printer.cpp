@@ -40,7 +40,7 @@ std::mutex g_profileMu;
 std::set<int> g_profilesInUse;
 
 class ProfileLease {
-public:
+  public:
     ProfileLease() {
         std::lock_guard lock(g_profileMu);
         while (g_profilesInUse.count(n_)) ++n_;
@@ -53,9 +53,11 @@ public:
     ProfileLease(const ProfileLease&) = delete;
     ProfileLease& operator=(const ProfileLease&) = delete;
 
-    fs::path dir() const { return localDir() / (n_ == 1 ? std::string("print") : "print-" + std::to_string(n_)); }
+    fs::path dir() const {
+        return localDir() / (n_ == 1 ? std::string("print") : "print-" + std::to_string(n_));
+    }
 
-private:
+  private:
     int n_ = 1;
 };
 
@@ -73,7 +75,8 @@ void removeQuietly(const fs::path& p) {
 // Shaped like the system's own message: "rename /a /b: permission denied".
 std::string renameError(const fs::path& from, const fs::path& to, int err) {
     std::string msg = std::strerror(err);
-    if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+    if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
+        msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
     return "rename " + from.string() + " " + to.string() + ": " + msg;
 }
 

@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <rapidjson/document.h>
 #include <cerrno>
 #include <mutex>
-#include <rapidjson/document.h>
 #include <set>
 #include <thread>
 
@@ -61,7 +61,7 @@ std::optional<JobInput> jobInput(const std::map<std::string, json::Member>& m) {
 // of an export counts as a sign of life: the answer is written after the
 // count drops, and the watchdog must not end the program before that.
 class BusyHold {
-public:
+  public:
     BusyHold() { setBusy(1); }
     ~BusyHold() {
         seen();
@@ -78,7 +78,7 @@ std::mutex g_namesMu;
 std::set<fs::path> g_namesHeld;
 
 class NameHold {
-public:
+  public:
     NameHold(const std::string& requested, const std::string& ext) {
         fs::path folder = outputDir();
         std::string name = safeName(requested, AppIdentity::AppTitle);
@@ -106,7 +106,7 @@ public:
 
     const std::optional<fs::path>& path() const { return path_; }
 
-private:
+  private:
     std::optional<fs::path> path_;
 };
 
@@ -120,8 +120,10 @@ bool writeWhole(const fs::path& path, std::string_view bytes) {
     while (ok && off < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else off += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            off += static_cast<size_t>(n);
     }
     if (::close(fd) != 0) ok = false;
     if (!ok) {
@@ -131,7 +133,9 @@ bool writeWhole(const fs::path& path, std::string_view bytes) {
     return ok;
 }
 
-std::string pathAnswer(const fs::path& p) { return "{\"path\":" + json::quote(p.string()) + "}"; }
+std::string pathAnswer(const fs::path& p) {
+    return "{\"path\":" + json::quote(p.string()) + "}";
+}
 
 }  // namespace
 
@@ -176,7 +180,8 @@ Result opDocx(Request& req) {
     NameHold out(name, ".docx");
     if (!out.path()) return std::unexpected(std::string(kWordFailed));
     auto bytes = docx::makeDocx(*doc);
-    if (!bytes || !writeWhole(*out.path(), *bytes)) return std::unexpected(std::string(kWordFailed));
+    if (!bytes || !writeWhole(*out.path(), *bytes))
+        return std::unexpected(std::string(kWordFailed));
     platform::openFile(*out.path());
     return pathAnswer(*out.path());
 }
