@@ -214,6 +214,27 @@ test("print opens the print window on the job; the page there shows the layout",
   assert.equal(await kit.title(), "תח״י - נועה לוי");
   assert.equal(await kit.locator(".pg").count(), 1);
   assert.ok((await kit.innerText("body")).includes("נועה לוי"));
+
+  // The integrative form with a logo reaches the print window too.
+  const logo = await page.evaluate(() => {
+    const c = document.createElement("canvas");
+    c.width = 40; c.height = 20;
+    c.getContext("2d").fillRect(0, 0, 40, 20);
+    DATA.set = Core.settings({ tpl: "int", wide: false, title: "טופס בית הספר", logo: c.toDataURL("image/png") });
+    return DATA.set.logo;
+  });
+  const seen = browserLog().length;
+  await page.click("#printBtn");
+  await waitToast(page, "נפתח חלון ההדפסה.");
+  let url2 = "";
+  for (let i = 0; i < 50 && !url2; i++) {
+    const m = /(http:\/\/127\.0\.0\.1:\d+\/kit\S*)/.exec(browserLog().slice(seen));
+    if (m) url2 = m[1]; else await h.sleep(100);
+  }
+  await kit.goto(url2.replace(/([?&])auto=1&?/, "$1"));
+  assert.equal(await kit.locator(".ip").count(), FULL.student.areas.length + 1);
+  assert.deepEqual(await kit.locator(".ih img").evaluateAll((l) => [...new Set(l.map((i) => i.getAttribute("src")))]), [logo]);
+  assert.equal(await kit.locator(".ih b").first().textContent(), "טופס בית הספר");
   await kit.close();
   await done(page);
 });
@@ -223,13 +244,22 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
   const folderCalls = [];
   page.on("request", (q) => { if (q.url().endsWith("/api/folder")) folderCalls.push(q.postData()); });
 
+  // Every showing of the busy layer, with its text.
+  await page.evaluate(() => {
+    window.busyShown = [];
+    new MutationObserver(() => {
+      const b = document.getElementById("busy");
+      if (!b.hidden) window.busyShown.push(document.getElementById("busyText").textContent);
+    }).observe(document.getElementById("busy"), { attributes: true, attributeFilter: ["hidden"] });
+  });
+  const busyShown = () => page.evaluate(() => window.busyShown.splice(0));
+
   await page.click('[data-out="pdf"]');
-  await page.locator("#busy").waitFor();
-  assert.equal(await page.textContent("#busyText"), "מכינים PDF...");
   let t = await waitToast(page, "קובץ ה-PDF", 150000);
   assert.equal(t.text, "קובץ ה-PDF נשמר בתיקייה \"מסמכים\\Pravik\" ונפתח.");
   assert.deepEqual([t.bad, t.btns], [false, ["📁 לתיקייה"]]);
   assert.equal(await page.isVisible("#busy"), false);
+  assert.deepEqual(await busyShown(), ["מכינים PDF..."]);
   const pdf = path.join(docs, "תח״י - נועה לוי - כיתה ד׳.pdf");
   assert.ok(fs.existsSync(pdf), "PDF in the output folder: " + outFiles(".pdf"));
   assert.ok(hasWords(pdfText(pdf), "נועה לוי"), "pdftotext finds the name");
@@ -240,11 +270,11 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
   assert.deepEqual(folderCalls, ["{}"]);
 
   await page.click("#wordBtn");
-  await page.locator("#busy").waitFor({ state: "attached" });
   t = await waitToast(page, "קובץ ה-Word", 150000);
   assert.equal(t.text, "קובץ ה-Word נשמר בתיקייה \"מסמכים\\Pravik\" ונפתח.");
   assert.deepEqual([t.bad, t.btns], [false, ["📁 לתיקייה"]]);
   assert.equal(await page.isVisible("#busy"), false);
+  assert.deepEqual(await busyShown(), ["מכינים קובץ Word..."]);
   const docx = path.join(docs, "תח״י - נועה לוי - כיתה ד׳.docx");
   assert.ok(fs.existsSync(docx), "Word file in the output folder: " + outFiles(".docx"));
   const prof = fs.mkdtempSync(path.join(tmp, "lo-"));
@@ -254,6 +284,7 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
   const back = path.join(conv, path.basename(docx, ".docx") + ".pdf");
   assert.ok(fs.existsSync(back) && fs.statSync(back).size > 500, "LibreOffice made a PDF of the Word file");
   assert.ok(hasWords(pdfText(back), "נועה לוי"));
+  assert.equal(pdfLandscape(back), true, "the Word file is landscape");
 
   // Upright in the settings: the PDF follows.
   await page.evaluate(() => { DATA.set.wide = false; });
@@ -262,6 +293,13 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
   const pdf2 = path.join(docs, "תח״י - נועה לוי - כיתה ד׳ (2).pdf");
   assert.ok(fs.existsSync(pdf2));
   assert.equal(pdfLandscape(pdf2), false);
+  // The integrative form is always landscape.
+  await page.evaluate(() => { DATA.set.tpl = "int"; });
+  await page.click('[data-out="pdf"]');
+  await waitToast(page, "קובץ ה-PDF", 150000);
+  const pdf3 = path.join(docs, "תח״י - נועה לוי - כיתה ד׳ (3).pdf");
+  assert.equal(pdfLandscape(pdf3), true);
+  assert.ok(hasWords(pdfText(pdf3), "הערות ושינויים משמעותיים במהלך השנה"), "the closing page of the integrative form");
 
   // A failing export: the busy layer goes away and the server's message shows in the error style.
   await page.route("**/api/docx", (r) => r.fulfill({ status: 400, contentType: "application/json",
