@@ -171,7 +171,7 @@ test("PDF: the command line, the job page, the names, the 500-byte test, the tim
 test("the busy count: the program outlives a slow export and then ends by itself", async () => {
   // A count left raised would keep the program alive forever; one lowered
   // too often would let the watchdog end it during the slow export.
-  const app = await new App({ browserScript: PRINTER, env: { PRAVIK_IDLE_MS: "1000", PRAVIK_PDF_TIMEOUT_MS: "4000" } }).start();
+  const app = await new App({ browserScript: PRINTER, env: { PRAVIK_IDLE_MS: "1500", PRAVIK_PDF_TIMEOUT_MS: "4000" } }).start();
   try {
     const data = plan("nostaff");
     const steps = [
@@ -180,7 +180,7 @@ test("the busy count: the program outlives a slow export and then ends by itself
       [{ name: "small", data }, 400],
       [{ name: "hang", data }, 400], // 4 s, cut off
       [{ name: "ok", data }, 200],
-      [{ name: "slow", data }, 200], // 3 s, three idle limits
+      [{ name: "slow", data }, 200], // 3 s, two idle limits
     ];
     for (const [body, status] of steps) {
       const r = await app.api("/api/pdf", body);
@@ -191,7 +191,7 @@ test("the busy count: the program outlives a slow export and then ends by itself
     const exit = await Promise.race([app.exited, sleep(8000).then(() => null)]);
     assert.ok(exit, "the program did not end after the exports");
     assert.equal(exit.code, 0);
-    assert.ok(Date.now() - t0 >= 600, "it waited for the idle limit after the last export");
+    assert.ok(Date.now() - t0 >= 1000, "it waited for the idle limit after the last export");
   } finally {
     await app.stop();
   }
