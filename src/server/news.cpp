@@ -26,14 +26,17 @@ using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 constexpr auto kSiteTimeout = std::chrono::seconds(8);
 constexpr size_t kSiteCap = 1048576;
 constexpr auto kCacheFor = std::chrono::minutes(30);
-constexpr unsigned kParseFlags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag |
-                                 rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+constexpr unsigned kParseFlags =
+    rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag |
+    rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 std::mutex g_newsMu;
 News g_cached;
 std::optional<std::chrono::steady_clock::time_point> g_madeAt;
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 // The leading decimal digits of one version part, without leading zeros
 // ("" reads 0), so numbers of any length compare without overflow.
@@ -69,8 +72,8 @@ size_t spaceAt(std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[0]);
     if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
     auto is = [&](std::string_view seq) { return startsWith(s, seq) ? seq.size() : 0; };
-    for (std::string_view seq : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9",
-                                 "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"}) {
+    for (std::string_view seq : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8",
+                                 "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"}) {
         if (size_t n = is(seq)) return n;
     }
     // U+2000 to U+200A
@@ -120,17 +123,34 @@ std::string compactText(const JValue& root) {
     std::vector<Frame> stack;
     auto visit = [&](const JValue& v) {
         switch (v.GetType()) {
-            case rapidjson::kNullType: w.Null(); break;
-            case rapidjson::kFalseType: w.Bool(false); break;
-            case rapidjson::kTrueType: w.Bool(true); break;
-            case rapidjson::kStringType: w.String(v.GetString(), v.GetStringLength()); break;
-            case rapidjson::kNumberType:
-                if (v.IsInt64()) w.Int64(v.GetInt64());
-                else if (v.IsUint64()) w.Uint64(v.GetUint64());
-                else w.Double(v.GetDouble());
+            case rapidjson::kNullType:
+                w.Null();
                 break;
-            case rapidjson::kArrayType: w.StartArray(); stack.push_back({&v, 0}); break;
-            case rapidjson::kObjectType: w.StartObject(); stack.push_back({&v, 0}); break;
+            case rapidjson::kFalseType:
+                w.Bool(false);
+                break;
+            case rapidjson::kTrueType:
+                w.Bool(true);
+                break;
+            case rapidjson::kStringType:
+                w.String(v.GetString(), v.GetStringLength());
+                break;
+            case rapidjson::kNumberType:
+                if (v.IsInt64())
+                    w.Int64(v.GetInt64());
+                else if (v.IsUint64())
+                    w.Uint64(v.GetUint64());
+                else
+                    w.Double(v.GetDouble());
+                break;
+            case rapidjson::kArrayType:
+                w.StartArray();
+                stack.push_back({&v, 0});
+                break;
+            case rapidjson::kObjectType:
+                w.StartObject();
+                stack.push_back({&v, 0});
+                break;
         }
     };
     visit(root);
@@ -138,8 +158,12 @@ std::string compactText(const JValue& root) {
         const JValue* v = stack.back().v;
         rapidjson::SizeType i = stack.back().next++;
         if (v->IsArray()) {
-            if (i < v->Size()) visit((*v)[i]);
-            else { w.EndArray(); stack.pop_back(); }
+            if (i < v->Size())
+                visit((*v)[i]);
+            else {
+                w.EndArray();
+                stack.pop_back();
+            }
         } else {
             if (i < v->MemberCount()) {
                 const auto& m = *(v->MemberBegin() + i);
@@ -189,14 +213,22 @@ std::optional<CentralAd> readCentralAd(const JValue& v) {
     if (!v.IsObject()) return std::nullopt;
     for (const auto& m : v.GetObject()) {
         bool ok = true;
-        if (keyIs(m.name, "id")) a.ID = printId(m.value);
-        else if (keyIs(m.name, "title")) ok = readText(m.value, a.Title);
-        else if (keyIs(m.name, "body")) ok = readText(m.value, a.Body);
-        else if (keyIs(m.name, "text")) ok = readText(m.value, a.Text);
-        else if (keyIs(m.name, "link")) ok = readText(m.value, a.Link);
-        else if (keyIs(m.name, "linktext")) ok = readText(m.value, a.LinkText);
-        else if (keyIs(m.name, "label")) ok = readText(m.value, a.Label);
-        else if (keyIs(m.name, "until")) ok = readText(m.value, a.Until);
+        if (keyIs(m.name, "id"))
+            a.ID = printId(m.value);
+        else if (keyIs(m.name, "title"))
+            ok = readText(m.value, a.Title);
+        else if (keyIs(m.name, "body"))
+            ok = readText(m.value, a.Body);
+        else if (keyIs(m.name, "text"))
+            ok = readText(m.value, a.Text);
+        else if (keyIs(m.name, "link"))
+            ok = readText(m.value, a.Link);
+        else if (keyIs(m.name, "linktext"))
+            ok = readText(m.value, a.LinkText);
+        else if (keyIs(m.name, "label"))
+            ok = readText(m.value, a.Label);
+        else if (keyIs(m.name, "until"))
+            ok = readText(m.value, a.Until);
         if (!ok) return std::nullopt;
     }
     return a;
@@ -228,15 +260,19 @@ void putText(Writer& w, const char* key, const std::string& value) {
 
 }  // namespace
 
-std::string versionAddress() { return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/version.json"; }
-std::string adsAddress() { return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/ads.json"; }
+std::string versionAddress() {
+    return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/version.json";
+}
+std::string adsAddress() {
+    return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/ads.json";
+}
 
 std::expected<std::string, std::string> getJSON(const std::string& address) {
     http::Request r;
     r.url = address;
     r.headers = {"Cache-Control: no-cache"};
     r.timeout = kSiteTimeout;
-    r.cap = kSiteCap;      // read at most this much; a value cut by it fails to decode
+    r.cap = kSiteCap;  // read at most this much; a value cut by it fails to decode
     r.secureOnly = true;
     http::Response res = http::exchange(r);
     if (!res.ok) return std::unexpected(res.error.empty() ? std::string("no answer") : res.error);

@@ -44,7 +44,8 @@ bool secureAddress(const std::string& url) {
         curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
         curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
         std::string s(scheme), h(host);
-        ok = s == "https" || (s == "http" && (h == "127.0.0.1" || h == "[::1]" || h == "localhost"));
+        bool loopback = h == "127.0.0.1" || h == "[::1]" || h == "localhost";
+        ok = s == "https" || (s == "http" && loopback);
     }
     curl_free(scheme);
     curl_free(host);
