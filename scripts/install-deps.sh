@@ -13,7 +13,7 @@ RUN_PKGS=(xdg-utils zenity)
 # Tests: a real browser, real document readers, fonts for Hebrew output.
 TEST_PKGS=(chromium chromium-driver poppler-utils libreoffice-writer-nogui python3-docx
   libxml2-utils fonts-noto-core fonts-noto-color-emoji culmus zip unzip imagemagick
-  desktop-file-utils ca-certificates)
+  desktop-file-utils ca-certificates openssl)
 
 # Fuzzing (scripts/install-deps.sh --fuzz): libFuzzer needs clang 16 for libstdc++ 12's std::expected.
 FUZZ_PKGS=(clang-16 libclang-rt-16-dev)
