@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "util/json.hpp"
+
 namespace pravik::docx {
 namespace {
 
@@ -144,55 +146,10 @@ Result read(const Value& v, Doc& out) {
     });
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The code unit of a "\uXXXX" escape starting at `p`, or -1.
-int escapedUnit(std::string_view s, std::size_t p) {
-    if (p + 6 > s.size() || s[p] != '\\' || s[p + 1] != 'u') return -1;
-    int unit = 0;
-    for (std::size_t i = p + 2; i < p + 6; ++i) {
-        int h = hexValue(s[i]);
-        if (h < 0) return -1;
-        unit = unit * 16 + h;
-    }
-    return unit;
-}
-
-// A browser's JSON.stringify writes a lone surrogate (a text cut inside an
-// emoji) as its escape, which the JSON reader refuses. Such escapes become
-// "\ufffd", of the same length; the text is copied only when one is found.
-std::optional<std::string> mendLoneSurrogates(std::string_view s) {
-    std::optional<std::string> fixed;
-    for (std::size_t p = s.find('\\'); p != std::string_view::npos && p + 1 < s.size();
-         p = s.find('\\', p)) {
-        int unit = escapedUnit(s, p);
-        if (unit < 0xD800 || unit > 0xDFFF) {
-            p += 2;  // any other escape, including "\\", is skipped whole
-            continue;
-        }
-        if (unit <= 0xDBFF) {
-            int next = escapedUnit(s, p + 6);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                p += 12;
-                continue;
-            }
-        }
-        if (!fixed) fixed.emplace(s);
-        fixed->replace(p, 6, "\\ufffd");
-        p += 6;
-    }
-    return fixed;
-}
-
 }  // namespace
 
 std::expected<Doc, std::string> decodeDoc(std::string_view json) {
-    std::optional<std::string> mended = mendLoneSurrogates(json);
+    std::optional<std::string> mended = json::mendLoneSurrogates(json);
     std::string_view text = mended ? std::string_view(*mended) : json;
     // The reader takes a NUL byte for the end of the text; JSON never holds one.
     if (text.find('\0') != std::string_view::npos)

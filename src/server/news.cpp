@@ -282,6 +282,15 @@ std::expected<std::string, std::string> getJSON(const std::string& address) {
     return std::string(*v);
 }
 
+// A site file, read with lone surrogate escapes mended (they are valid JSON).
+static bool parseSite(rapidjson::Document& d, std::string_view text) {
+    d.Parse<kParseFlags>(text.data(), text.size());
+    if (d.HasParseError() && d.GetParseError() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
+        if (auto mended = json::mendLoneSurrogates(text)) d.Parse<kParseFlags>(mended->data(), mended->size());
+    }
+    return !d.HasParseError();
+}
+
 bool newerThan(std::string_view a, std::string_view b) {
     for (int i = 0; i < 3; ++i) {
         int c = compareNumbers(partNumber(versionPart(a, i)), partNumber(versionPart(b, i)));
@@ -292,8 +301,7 @@ bool newerThan(std::string_view a, std::string_view b) {
 
 std::string idText(std::string_view text) {
     rapidjson::Document d;
-    d.Parse<kParseFlags>(text.data(), text.size());
-    if (d.HasParseError()) return {};
+    if (!parseSite(d, text)) return {};
     return printId(d);
 }
 
@@ -311,8 +319,7 @@ NewsAd ad(const CentralAd& a) {
 std::vector<NewsAd> readAds(std::string_view raw, std::string_view today) {
     std::vector<NewsAd> out;
     rapidjson::Document d;
-    d.Parse<kParseFlags>(raw.data(), raw.size());
-    if (d.HasParseError()) return out;
+    if (!parseSite(d, raw)) return out;
     std::vector<CentralAd> list;
     if (auto l = readAdList(d); l && !l->empty()) {
         list = std::move(*l);

@@ -22,56 +22,6 @@ size_t skipSpace(std::string_view s, size_t i) {
     return i;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The value of a \uXXXX escape at i (pointing at the backslash), or -1.
-int escapeAt(std::string_view s, size_t i) {
-    if (i + 5 >= s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
-    int v = 0;
-    for (size_t k = 2; k < 6; ++k) {
-        int d = hexDigit(s[i + k]);
-        if (d < 0) return -1;
-        v = v * 16 + d;
-    }
-    return v;
-}
-
-// A copy in which every high-surrogate escape without its low half becomes
-// \ufffd, of the same length, so offsets stay the same. The page's own JSON
-// writer produces such escapes for a text cut inside a surrogate pair; they
-// are valid JSON and must not make a save fail.
-std::string patchLoneSurrogates(std::string_view s) {
-    std::string out(s);
-    bool inString = false;
-    for (size_t i = 0; i < out.size(); ++i) {
-        char c = out[i];
-        if (!inString) {
-            if (c == '"') inString = true;
-            continue;
-        }
-        if (c == '"') {
-            inString = false;
-        } else if (c == '\\') {
-            int v = escapeAt(out, i);
-            if (v >= 0xD800 && v <= 0xDBFF) {
-                int low = escapeAt(out, i + 6);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    i += 11;
-                    continue;
-                }
-                out.replace(i, 6, "\\ufffd");
-            }
-            i += (v >= 0) ? 5 : 1;
-        }
-    }
-    return out;
-}
-
 // Parses the first value of `text` from offset `start` with a fresh handler
 // made by `make`; returns the end offset within text, or nothing.
 template <class Handler, class Make>
@@ -87,8 +37,7 @@ std::optional<size_t> parseFirst(std::string_view text, size_t start, Make make,
     };
     auto code = attempt(text);
     if (code == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
-        std::string patched = patchLoneSurrogates(text);
-        code = attempt(patched);
+        if (auto mended = mendLoneSurrogates(text)) code = attempt(*mended);
     }
     if (code != rapidjson::kParseErrorNone) return std::nullopt;
     return handler.end;
@@ -229,6 +178,52 @@ std::optional<std::string_view> firstValue(std::string_view text) {
 }
 
 bool isWholeValueFast(std::string_view text) { return wholeValueFast(text); }
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a \uXXXX escape at p, or -1.
+int escapedUnit(std::string_view s, std::size_t p) {
+    if (p + 6 > s.size() || s[p] != '\\' || s[p + 1] != 'u') return -1;
+    int unit = 0;
+    for (std::size_t i = p + 2; i < p + 6; ++i) {
+        int h = hexValue(s[i]);
+        if (h < 0) return -1;
+        unit = unit * 16 + h;
+    }
+    return unit;
+}
+
+}  // namespace
+
+std::optional<std::string> mendLoneSurrogates(std::string_view s) {
+    std::optional<std::string> fixed;
+    for (std::size_t p = s.find('\\'); p != std::string_view::npos && p + 1 < s.size();
+         p = s.find('\\', p)) {
+        int unit = escapedUnit(s, p);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            p += 2;  // any other escape, including "\\\\", is skipped whole
+            continue;
+        }
+        if (unit <= 0xDBFF) {
+            int next = escapedUnit(s, p + 6);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                p += 12;
+                continue;
+            }
+        }
+        if (!fixed) fixed.emplace(s);
+        fixed->replace(p, 6, "\\ufffd");
+        p += 6;
+    }
+    return fixed;
+}
 
 bool isValid(std::string_view text) {
     auto v = firstValue(text);

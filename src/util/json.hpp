@@ -15,6 +15,12 @@ namespace pravik::json {
 // What follows the value is not looked at.
 std::optional<std::string_view> firstValue(std::string_view text);
 
+// A page's JSON.stringify writes a lone surrogate (a text cut inside an
+// emoji by the UTF-16 limits) as its escape, which is valid JSON but which
+// RapidJSON refuses. The copy has each such escape as "\\ufffd", of the same
+// length, so offsets stay the same; nothing when there is none.
+std::optional<std::string> mendLoneSurrogates(std::string_view text);
+
 // Whether `text` is exactly one valid JSON value, by the fast validator alone
 // (false may still be valid JSON that the fast validator does not take).
 bool isWholeValueFast(std::string_view text);
