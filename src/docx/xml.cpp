@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "util/utf8.hpp"
+
 namespace pravik::docx {
 namespace {
 
@@ -40,42 +42,6 @@ std::string_view reference(char c) {
     }
 }
 
-bool continuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// The valid UTF-8 sequence starting at `p` (lead byte 0x80 or above): its
-// length, 0 when the byte is not part of one, and whether XML allows the
-// character it encodes.
-struct Sequence {
-    std::size_t length;
-    bool allowed;
-};
-
-Sequence utf8Sequence(std::string_view s, std::size_t p) {
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = at(p);
-    const std::size_t left = s.size() - p;
-    std::size_t len = 0;
-    unsigned cp = 0, least = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2, cp = c & 0x1Fu, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3, cp = c & 0x0Fu, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4, cp = c & 0x07u, least = 0x10000;
-    } else {
-        return {0, false};
-    }
-    if (left < len) return {0, false};
-    for (std::size_t i = 1; i < len; ++i) {
-        if (!continuation(at(p + i))) return {0, false};
-        cp = cp << 6 | (at(p + i) & 0x3Fu);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, false};
-    return {len, cp != 0xFFFE && cp != 0xFFFF};
-}
-
 }  // namespace
 
 void xmlText(std::string& out, std::string_view text) {
@@ -91,8 +57,8 @@ void xmlText(std::string& out, std::string_view text) {
         // is replaced once.
         std::size_t skip = 1;
         if (c >= 0x80) {
-            const Sequence seq = utf8Sequence(text, p);
-            if (seq.length > 0 && seq.allowed) {
+            const utf8::Decoded seq = utf8::decode(text, p);
+            if (seq.length > 0 && seq.cp != 0xFFFE && seq.cp != 0xFFFF) {
                 p += seq.length;
                 continue;
             }

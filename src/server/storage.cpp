@@ -22,6 +22,7 @@
 #include "platform/platform.hpp"
 #include "server/front_door.hpp"
 #include "util/json.hpp"
+#include "util/utf8.hpp"
 
 namespace pravik::server {
 
@@ -116,53 +117,6 @@ std::vector<std::string> listNames(const fs::path& dir) {
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// UTF-8 decoding of one code point; invalid bytes read as U+FFFD of length 1.
-char32_t decodeAt(std::string_view s, size_t i, size_t& len) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-    auto byte = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-    len = 1;
-    if (c < 0x80) return c;
-    if (c >= 0xC2 && c <= 0xDF && cont(1)) {
-        len = 2;
-        return (static_cast<char32_t>(c & 0x1F) << 6) | byte(1);
-    }
-    if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
-        char32_t v = (static_cast<char32_t>(c & 0x0F) << 12) | (byte(1) << 6) | byte(2);
-        if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
-            len = 3;
-            return v;
-        }
-        return 0xFFFD;
-    }
-    if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-        char32_t v = (static_cast<char32_t>(c & 0x07) << 18) | (byte(1) << 12) | (byte(2) << 6) | byte(3);
-        if (v >= 0x10000 && v <= 0x10FFFF) {
-            len = 4;
-            return v;
-        }
-    }
-    return 0xFFFD;
-}
-
-void encode(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // White space as Unicode defines it.
@@ -286,9 +240,9 @@ std::string safeName(std::string_view name, std::string_view fallback) {
     // 1. Runs of forbidden characters become one space.
     std::vector<char32_t> cps;
     for (size_t i = 0; i < name.size();) {
-        size_t len;
-        char32_t c = decodeAt(name, i, len);
-        i += len;
+        utf8::Decoded d = utf8::decode(name, i);
+        char32_t c = d.length ? d.cp : U'\uFFFD';  // a bad byte reads as U+FFFD
+        i += d.length ? d.length : 1;
         if (forbiddenInName(c)) {
             if (cps.empty() || cps.back() != 0x110000) cps.push_back(0x110000);  // marks a run
             continue;
@@ -315,7 +269,7 @@ std::string safeName(std::string_view name, std::string_view fallback) {
     if (joined.size() > 60) joined.resize(60);
     if (joined.empty()) return std::string(fallback);
     std::string out;
-    for (char32_t c : joined) encode(out, c);
+    for (char32_t c : joined) utf8::encode(out, c);
     return out;
 }
 
