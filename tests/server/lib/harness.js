@@ -29,14 +29,18 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 function recorder(dir, name, extra = "") {
   const log = path.join(dir, name + ".log");
   const file = path.join(dir, name);
-  fs.writeFileSync(file, `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a" >> '${log}'; done\necho >> '${log}'\n${extra}\n`);
+  // The whole record goes out in one write, so a reader never sees half of one.
+  fs.writeFileSync(file, `#!/bin/sh\nprintf '%s\\n' "$@" '' >> '${log}'\n${extra}\n`);
   fs.chmodSync(file, 0o755);
   return { file, log };
 }
 
 function readRecord(log) {
   if (!fs.existsSync(log)) return [];
-  return fs.readFileSync(log, "utf8").split("\n\n").filter((s) => s.length).map((s) => s.split("\n").filter((x) => x.length));
+  let text = fs.readFileSync(log, "utf8");
+  const end = text.lastIndexOf("\n\n");
+  text = end < 0 ? "" : text.slice(0, end + 2);  // complete records only
+  return text.split("\n\n").filter((s) => s.length).map((s) => s.split("\n").filter((x) => x.length));
 }
 
 async function waitFor(fn, ms = 5000, step = 20) {
