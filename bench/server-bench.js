@@ -4,7 +4,8 @@
 // 2. The time of a request while 8 idle keep-alive connections are open and
 //    another client is slowly sending a large body.
 // 3. A whole /api/data save of a 5 MB plan document next to writing the same
-//    bytes durably (write, fsync, rename, fsync of the folder) as a ratio.
+//    bytes durably (write, fsync, rename, fsync of the folder) as a ratio, and
+//    next to that write plus the transfer of the body through one request.
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -92,12 +93,29 @@ async function main() {
       fs.closeSync(d);
       return process.hrtime.bigint() - t0;
     };
+    // Moving the same body through one request to a local server that only
+    // reads it: the part of a save that is the transfer itself.
+    const sink = http.createServer((req, res) => { req.resume(); req.on("end", () => res.end('{"ok":true}\n')); });
+    await new Promise((r) => sink.listen(0, "127.0.0.1", r));
+    const transfer = () => new Promise((resolve, reject) => {
+      const t0 = process.hrtime.bigint();
+      const req = http.request({ host: "127.0.0.1", port: sink.address().port, method: "POST", path: "/", agent: false }, (res) => {
+        res.resume();
+        res.on("end", () => resolve(process.hrtime.bigint() - t0));
+      });
+      req.on("error", reject);
+      req.end(body);
+    });
     await save();
     plain();
-    const a = [], b = [];
-    for (let i = 0; i < 15; i++) { a.push(await save()); b.push(plain()); }
-    const ratio = Number(median(a)) / Number(median(b));
+    await transfer();
+    const a = [], b = [], c = [];
+    for (let i = 0; i < 15; i++) { a.push(await save()); b.push(plain()); c.push(await transfer()); }
+    sink.close();
+    const ratio = median(a) / median(b);
+    const fair = median(a) / (median(b) + median(c));
     console.log(`save of ${(body.length / 1e6).toFixed(1)} MB: ${ms(median(a))}; plain durable write: ${ms(median(b))}; ratio ${ratio.toFixed(2)} (goal at most 1.3)`);
+    console.log(`the transfer of the same body alone: ${ms(median(c))}; save against plain write + transfer: ratio ${fair.toFixed(2)}`);
   } finally {
     await app.stop();
   }
