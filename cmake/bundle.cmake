@@ -1,7 +1,8 @@
 # Joins web files into one embedded text.
-#   cmake -DOUT=file -DWEB=dir -DINPUTS=a.js,b.js -P bundle.cmake
+#   cmake -DOUT=file -DWEB=dir -DBUILT=dir -DINPUTS=a.js,b.js -P bundle.cmake
 # Each input is appended in order (a line feed between two inputs); inside any
-# input, a marker /*@include NAME*/ is replaced by the content of WEB/NAME.
+# input, a marker /*@include NAME*/ is replaced by the bundle BUILT/NAME made
+# before this one, else by the file WEB/NAME.
 string(REPLACE "," ";" INPUTS "${INPUTS}")
 set(result "")
 set(first TRUE)
@@ -9,7 +10,11 @@ foreach(name IN LISTS INPUTS)
   file(READ "${WEB}/${name}" text)
   while(text MATCHES "/\\*@include ([A-Za-z0-9_.-]+)\\*/")
     set(inc "${CMAKE_MATCH_1}")
-    file(READ "${WEB}/${inc}" inctext)
+    if(DEFINED BUILT AND EXISTS "${BUILT}/${inc}")
+      file(READ "${BUILT}/${inc}" inctext)
+    else()
+      file(READ "${WEB}/${inc}" inctext)
+    endif()
     string(REPLACE "/*@include ${inc}*/" "${inctext}" text "${text}")
   endwhile()
   if(first)

@@ -4,32 +4,36 @@ set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(EMBED_DIR ${CMAKE_BINARY_DIR}/embed)
 file(MAKE_DIRECTORY ${EMBED_DIR})
 
-# The core script: the phrase library first, then Core and its parts.
-set(CORE_JS_FILES lib.js core.js layout.js docmodel.js)
-# The main page, with the editor script included by its marker.
-set(PAGE_HTML_FILES page.html)
-set(PAGE_INCLUDES editor.js out.js)
-
-function(pravik_bundle out)
-  cmake_parse_arguments(B "" "" "INPUTS;DEPS" ${ARGN})
+# The joined web texts and the order of their files: web/bundles.json, which
+# the Node tests read too. A list, in build order: a bundle may include an
+# earlier one by its marker.
+file(READ ${WEB_DIR}/bundles.json BUNDLES_JSON)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WEB_DIR}/bundles.json)
+string(JSON n_bundles LENGTH "${BUNDLES_JSON}")
+math(EXPR last_bundle "${n_bundles} - 1")
+set(bundle_outputs "")
+foreach(b RANGE 0 ${last_bundle})
+  string(JSON out GET "${BUNDLES_JSON}" ${b} bundle)
+  string(JSON n_files LENGTH "${BUNDLES_JSON}" ${b} files)
+  math(EXPR last_file "${n_files} - 1")
+  set(inputs "")
   set(deps "")
-  foreach(f IN LISTS B_INPUTS B_DEPS)
-    list(APPEND deps ${WEB_DIR}/${f})
+  foreach(f RANGE 0 ${last_file})
+    string(JSON name GET "${BUNDLES_JSON}" ${b} files ${f})
+    list(APPEND inputs ${name})
+    list(APPEND deps ${WEB_DIR}/${name})
   endforeach()
-  string(REPLACE ";" "," inputs_arg "${B_INPUTS}")
+  string(REPLACE ";" "," inputs_arg "${inputs}")
+  # Besides its own files, a bundle depends on the bundles made before it,
+  # which its markers may include.
   add_custom_command(
     OUTPUT ${EMBED_DIR}/${out}
-    COMMAND ${CMAKE_COMMAND} -DOUT=${EMBED_DIR}/${out} -DWEB=${WEB_DIR}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${EMBED_DIR}/${out} -DWEB=${WEB_DIR} -DBUILT=${EMBED_DIR}
             "-DINPUTS=${inputs_arg}" -P ${CMAKE_SOURCE_DIR}/cmake/bundle.cmake
-    DEPENDS ${deps} ${CMAKE_SOURCE_DIR}/cmake/bundle.cmake
+    DEPENDS ${deps} ${bundle_outputs} ${WEB_DIR}/bundles.json ${CMAKE_SOURCE_DIR}/cmake/bundle.cmake
     VERBATIM)
-endfunction()
-
-pravik_bundle(core.js INPUTS ${CORE_JS_FILES})
-pravik_bundle(page.html INPUTS ${PAGE_HTML_FILES} DEPS ${PAGE_INCLUDES})
-# The frame script: Base, then the update check and news bar that extend it.
-pravik_bundle(base.js INPUTS base.js news.js)
-pravik_bundle(base.css INPUTS base.css news.css)
+  list(APPEND bundle_outputs ${EMBED_DIR}/${out})
+endforeach()
 
 # name -> file that is embedded
 set(PRAVIK_RESOURCES
@@ -84,4 +88,4 @@ ${table}}  // namespace pravik::res
 configure_file(${EMBED_DIR}/resources.cpp.in ${EMBED_DIR}/resources.cpp COPYONLY)
 set(PRAVIK_EMBED_FILES ${embed_files})
 set(PRAVIK_RESOURCES_CPP ${EMBED_DIR}/resources.cpp)
-add_custom_target(pravik_web DEPENDS ${EMBED_DIR}/core.js ${EMBED_DIR}/page.html ${EMBED_DIR}/base.js ${EMBED_DIR}/base.css)
+add_custom_target(pravik_web DEPENDS ${bundle_outputs})

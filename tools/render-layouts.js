@@ -21,11 +21,10 @@ const WEB = path.join(ROOT, "web");
 const FIX = path.join(ROOT, "tests", "fixtures", "plans");
 const SITE_HOST = "torvane.example";
 
-// The core script as the program serves it: the four files joined, with the
-// start-up and page-assembly texts filled in.
+// The core script as the program serves it: its files joined in build order,
+// with the start-up and page-assembly texts filled in.
 function coreScript() {
-  const text = ["lib.js", "core.js", "layout.js", "docmodel.js"]
-    .map((f) => fs.readFileSync(path.join(WEB, f), "utf8")).join("\n");
+  const text = require(path.join(ROOT, "tests", "web", "load.js")).bundleText("core.js");
   const logo = "data:image/png;base64," + fs.readFileSync(path.join(WEB, "logo.png")).toString("base64");
   return text.split("__SITEHOST__").join(SITE_HOST).split("__LOGO__").join(logo);
 }

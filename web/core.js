@@ -98,8 +98,8 @@ var Core = (function (LIB) {
   }
 
   var GRADES = [
-    "\u05D0\u05F3", "\u05D1\u05F3", "\u05D2\u05F3", "\u05D3\u05F3", "\u05D4\u05F3", "\u05D5\u05F3",
-    "\u05D6\u05F3", "\u05D7\u05F3", "\u05D8\u05F3", "\u05D9\u05F3", "\u05D9\u05F4\u05D0", "\u05D9\u05F4\u05D1"
+    "א׳", "ב׳", "ג׳", "ד׳", "ה׳", "ו׳",
+    "ז׳", "ח׳", "ט׳", "י׳", "י״א", "י״ב"
   ];
 
   // ------------------------------------------------------- record builders
@@ -273,16 +273,16 @@ var Core = (function (LIB) {
   // ------------------------------------------------------------ formulation
 
   var HEB = "\\u0591-\\u05C7\\u05D0-\\u05EA\\u05F0-\\u05F2"; // letters and points
-  var Q = "[\"\\u05F4]"; // ASCII double quote or gershayim
+  var Q = "[\"״]"; // ASCII double quote or gershayim
 
   function isMasc(s) {
     return !!s && s.g === "m";
   }
   function pupil(s) {
-    return isMasc(s) ? "\u05D4\u05EA\u05DC\u05DE\u05D9\u05D3" : "\u05D4\u05EA\u05DC\u05DE\u05D9\u05D3\u05D4";
+    return isMasc(s) ? "התלמיד" : "התלמידה";
   }
   function pronoun(s) {
-    return isMasc(s) ? "\u05D4\u05D5\u05D0" : "\u05D4\u05D9\u05D0";
+    return isMasc(s) ? "הוא" : "היא";
   }
   function subject(s) {
     return (s && first(s.name)) || pupil(s);
@@ -296,8 +296,8 @@ var Core = (function (LIB) {
   }
 
   var ALT_RE = /\[([^|\]]*)\|([^\]]*)\]/g;
-  var F_NAME = "{\u05E9\u05DD}"; // {שם}
-  var F_GRADE = "{\u05DB\u05D9\u05EA\u05D4}"; // {כיתה}
+  var F_NAME = "{שם}"; // {שם}
+  var F_GRADE = "{כיתה}"; // {כיתה}
 
   function g(t, s) {
     if (t == null) return "";
@@ -318,30 +318,30 @@ var Core = (function (LIB) {
     if (Array.isArray(a)) for (var i = 0; i < a.length; i++) if (a[i]) p.push(String(a[i]));
     if (p.length < 2) return p.length ? p[0] : "";
     var last = p.pop();
-    if (last.charAt(0) === "\u05D5") last = last.slice(1);
-    return p.join(", ") + " \u05D5" + last;
+    if (last.charAt(0) === "ו") last = last.slice(1);
+    return p.join(", ") + " ו" + last;
   }
 
   // Abbreviations written out in raw notes, applied in order. וכו is matched
   // as a word of its own, so words such as וכולם or מתוכו stay as written.
   var ABBR = [
-    [new RegExp("\u05D1\u05E2" + Q + "\u05E4", "g"), "\u05D1\u05E2\u05DC \u05E4\u05D4"],
-    [new RegExp("\u05E2" + Q + "\u05D9", "g"), "\u05E2\u05DC \u05D9\u05D3\u05D9"],
-    [new RegExp("\u05D1\u05D3" + Q + "\u05DB", "g"), "\u05D1\u05D3\u05E8\u05DA \u05DB\u05DC\u05DC"],
-    [new RegExp("(?<![" + HEB + "])\u05D5\u05DB\u05D5(?:['\u05F3]|(?![" + HEB + "]))", "g"), "\u05D5\u05DB\u05D3\u05D5\u05DE\u05D4"],
-    [new RegExp("\u05DB" + Q + "\u05DB", "g"), "\u05DB\u05DC \u05DB\u05DA"],
-    [new RegExp("\u05D6" + Q + "\u05D0", "g"), "\u05D6\u05D0\u05EA \u05D0\u05D5\u05DE\u05E8\u05EA"],
-    [new RegExp("\u05EA" + Q + "\u05D1", "g"), "\u05EA\u05E9\u05D5\u05D1\u05D5\u05EA"],
-    [new RegExp("\u05D0\u05E6" + Q + "\u05DC", "g"), "\u05D0\u05D9\u05DF \u05E6\u05D5\u05E8\u05DA \u05DC\u05D5\u05DE\u05E8"],
-    [new RegExp("\u05D1\u05E1" + Q + "\u05D4", "g"), "\u05D1\u05E1\u05DA \u05D4\u05DB\u05D5\u05DC"]
+    [new RegExp("בע" + Q + "פ", "g"), "בעל פה"],
+    [new RegExp("ע" + Q + "י", "g"), "על ידי"],
+    [new RegExp("בד" + Q + "כ", "g"), "בדרך כלל"],
+    [new RegExp("(?<![" + HEB + "])וכו(?:['׳]|(?![" + HEB + "]))", "g"), "וכדומה"],
+    [new RegExp("כ" + Q + "כ", "g"), "כל כך"],
+    [new RegExp("ז" + Q + "א", "g"), "זאת אומרת"],
+    [new RegExp("ת" + Q + "ב", "g"), "תשובות"],
+    [new RegExp("אצ" + Q + "ל", "g"), "אין צורך לומר"],
+    [new RegExp("בס" + Q + "ה", "g"), "בסך הכול"]
   ];
 
   // Mentions of the pupil: התלמיד/ה, התלמיד(ה), התלמידה, התלמיד, as whole
   // words that may carry prefix letters (ו, ש, ה, ב, כ, ל, מ and their
   // combinations such as כש); plurals such as התלמידים are left alone.
   var PUPIL_RE = new RegExp(
-    "(?<![" + HEB + "])([\u05D5\u05E9\u05D4\u05D1\u05DB\u05DC\u05DE]{0,3})" +
-      "\u05D4\u05EA\u05DC\u05DE\u05D9\u05D3(?:\\s*/\\s*\u05D4|\\(\u05D4\\)|\u05D4)?(?![" + HEB + "])",
+    "(?<![" + HEB + "])([ושהבכלמ]{0,3})" +
+      "התלמיד(?:\\s*/\\s*ה|\\(ה\\)|ה)?(?![" + HEB + "])",
     "g"
   );
 
@@ -382,7 +382,7 @@ var Core = (function (LIB) {
     if (t.indexOf("\r") >= 0) t = t.replace(/\r/g, "");
     for (var i = 0; i < ABBR.length; i++) t = t.replace(ABBR[i][0], ABBR[i][1]);
     var w = pupil(s);
-    if (t.indexOf("\u05D4\u05EA\u05DC\u05DE\u05D9\u05D3") >= 0) t = t.replace(PUPIL_RE, function (_, pre) { return pre + w; });
+    if (t.indexOf("התלמיד") >= 0) t = t.replace(PUPIL_RE, function (_, pre) { return pre + w; });
     var parts = cutParts(t), out = [];
     for (var j = 0; j < parts.length; j++) {
       var p = parts[j].replace(WS_RE, " ").replace(SP_MARK_RE, "").trim();
@@ -396,55 +396,55 @@ var Core = (function (LIB) {
 
   // Word starts of a sentence with no subject (44 entries).
   var NV = [
-    "\u05DE\u05EA\u05E7\u05E9", "\u05D0\u05D5\u05D1\u05D7", "\u05D0\u05D1\u05D7\u05E0", "\u05DE\u05E7\u05D1\u05DC",
-    "\u05E0\u05DE\u05E6\u05D0", "\u05DC\u05D5\u05DE\u05D3", "\u05E2\u05D1\u05E8", "\u05D4\u05D5\u05E4\u05E0",
-    "\u05DE\u05E9\u05EA\u05EA\u05E3", "\u05D6\u05E7\u05D5\u05E7", "\u05E0\u05E2\u05D6\u05E8", "\u05DE\u05D2\u05D9\u05E2",
-    "\u05DE\u05EA\u05DE\u05D5\u05D3\u05D3", "\u05DE\u05D8\u05D5\u05E4\u05DC", "\u05D8\u05D5\u05E4\u05DC",
-    "\u05DE\u05EA\u05E4\u05E7\u05D3", "\u05DE\u05D2\u05DC\u05D4", "\u05DE\u05E8\u05D0\u05D4", "\u05DE\u05D1\u05D8\u05D0",
-    "\u05DE\u05E9\u05EA\u05E3", "\u05D7\u05D5\u05D6\u05E8", "\u05E0\u05D5\u05D8\u05D4", "\u05E8\u05D5\u05DB\u05E9",
-    "\u05E9\u05D5\u05DC\u05D8", "\u05E7\u05D5\u05E8\u05D0", "\u05DB\u05D5\u05EA\u05D1", "\u05DE\u05D1\u05D9\u05DF",
-    "\u05DE\u05E6\u05DC\u05D9\u05D7", "\u05D0\u05D9\u05E0", "\u05D1\u05E2\u05DC", "\u05DE\u05E8\u05D5\u05DB\u05D6",
-    "\u05DE\u05EA\u05E2\u05E0\u05D9\u05D9\u05E0", "\u05D0\u05D5\u05D4\u05D1", "\u05D7\u05E8\u05D3",
-    "\u05D1\u05D9\u05D9\u05E9\u05E0", "\u05E9\u05E7\u05D8", "\u05E4\u05E2\u05D9\u05DC",
-    "\u05D7\u05D1\u05E8\u05D5\u05EA\u05D9", "\u05DE\u05E0\u05D5\u05DE\u05E1", "\u05DE\u05D5\u05DB\u05E9\u05E8",
-    "\u05DC\u05D0\\s", // לא + whitespace
-    "\u05D9\u05E9\\s+(?:\u05DC\u05D5|\u05DC\u05D4)", // יש לו / יש לה
-    "\u05D0\u05D9\u05DF\\s+(?:\u05DC\u05D5|\u05DC\u05D4)", // אין לו / אין לה
-    "\u05E2\u05E8[\u05D4\u05E0]?\\s" // ער, ערה, ערנ + whitespace
+    "מתקש", "אובח", "אבחנ", "מקבל",
+    "נמצא", "לומד", "עבר", "הופנ",
+    "משתתף", "זקוק", "נעזר", "מגיע",
+    "מתמודד", "מטופל", "טופל",
+    "מתפקד", "מגלה", "מראה", "מבטא",
+    "משתף", "חוזר", "נוטה", "רוכש",
+    "שולט", "קורא", "כותב", "מבין",
+    "מצליח", "אינ", "בעל", "מרוכז",
+    "מתעניינ", "אוהב", "חרד",
+    "ביישנ", "שקט", "פעיל",
+    "חברותי", "מנומס", "מוכשר",
+    "לא\\s", // לא + whitespace
+    "יש\\s+(?:לו|לה)", // יש לו / יש לה
+    "אין\\s+(?:לו|לה)", // אין לו / אין לה
+    "ער[הנ]?\\s" // ער, ערה, ערנ + whitespace
   ];
   var NV_RE = new RegExp("^(?:" + NV.join("|") + ")");
 
   // Starts of a sentence that already has its subject.
   var NOUN = [
-    "\u05D4\u05D0\u05DD", "\u05D4\u05D0\u05D1", "\u05D4\u05D4\u05D5\u05E8\u05D9\u05DD", "\u05E7\u05D9\u05D9\u05DD",
-    "\u05D1\u05E2\u05D1\u05E8", "\u05D1\u05E9\u05E0\u05D4", "\u05D1\u05D1\u05D9\u05EA", "\u05D1\u05DE\u05E9\u05E4\u05D7\u05D4",
-    "\u05D1\u05DB\u05D9\u05EA\u05D4", "\u05DC\u05D0\u05D7\u05E8\u05D5\u05E0\u05D4"
+    "האם", "האב", "ההורים", "קיים",
+    "בעבר", "בשנה", "בבית", "במשפחה",
+    "בכיתה", "לאחרונה"
   ];
   var NOUN_RE = new RegExp("^(?:" + NOUN.join("|") + ")(?=[\\s,]|[.!?]*$)");
 
   // Starts of a sentence that goes on from the one before it.
   var CONT = [
-    "\u05E2\u05DC \u05D9\u05D3\u05D9", "\u05D1\u05E2\u05D6\u05E8\u05EA", "\u05D1\u05E2\u05D9\u05E7\u05E8",
-    "\u05D1\u05DE\u05D9\u05D5\u05D7\u05D3", "\u05D0\u05DA", "\u05D0\u05D1\u05DC", "\u05DC\u05DE\u05E8\u05D5\u05EA",
-    "\u05DB\u05E9", "\u05DB\u05D0\u05E9\u05E8", "\u05D5\u05DC\u05DB\u05DF", "\u05DC\u05DB\u05DF", "\u05DB\u05D9"
+    "על ידי", "בעזרת", "בעיקר",
+    "במיוחד", "אך", "אבל", "למרות",
+    "כש", "כאשר", "ולכן", "לכן", "כי"
   ];
   var CONT_RE = new RegExp("^(?:" + CONT.join("|") + ")\\s");
 
   // Rewrites at the start of a sentence, tried in order; the first match wins.
   var NREP = [
-    [/^\u05D9\u05E9\s+\u05D0\u05D1\u05D7\u05D5\u05DF/, "\u05E7\u05D9\u05D9\u05DD \u05D0\u05D1\u05D7\u05D5\u05DF"],
-    [/^\u05D4\u05D9\u05D4\s+/, "\u05D1\u05E2\u05D1\u05E8 \u05D4\u05D9\u05D4 "],
-    [/^\u05D0\u05DE\u05D0\s+/, "\u05D4\u05D0\u05DD "],
-    [/^\u05D0\u05D1\u05D0\s+/, "\u05D4\u05D0\u05D1 "]
+    [/^יש\s+אבחון/, "קיים אבחון"],
+    [/^היה\s+/, "בעבר היה "],
+    [/^אמא\s+/, "האם "],
+    [/^אבא\s+/, "האב "]
   ];
 
   // Openers by sentence position modulo 6.
-  var OPEN = ["", "\u05DB\u05DE\u05D5 \u05DB\u05DF, ", "\u05D1\u05E0\u05D5\u05E1\u05E3, ", "",
-    "\u05D9\u05E6\u05D5\u05D9\u05DF \u05DB\u05D9 ", "\u05E2\u05D5\u05D3 \u05E2\u05D5\u05DC\u05D4 \u05DB\u05D9 "];
+  var OPEN = ["", "כמו כן, ", "בנוסף, ", "",
+    "יצוין כי ", "עוד עולה כי "];
   // Sentences that begin with one of these words get no opener.
   var NOOPEN_RE = new RegExp(
-    "^(?:\u05DB\u05DE\u05D5 \u05DB\u05DF|\u05D1\u05E0\u05D5\u05E1\u05E3|\u05E2\u05DD \u05D6\u05D0\u05EA|" +
-      "\u05DC\u05DB\u05DF|\u05D9\u05E6\u05D5\u05D9\u05DF|\u05E2\u05D5\u05D3)(?![" + HEB + "])"
+    "^(?:כמו כן|בנוסף|עם זאת|" +
+      "לכן|יצוין|עוד)(?![" + HEB + "])"
   );
 
   // A sentence is a run of text ending in a run of ".", "!" or "?"; a full
@@ -524,9 +524,9 @@ var Core = (function (LIB) {
     var df = list(marks(a.dif, D.dif, difT, s));
     var out = [];
     if (st) out.push(subj + " " + st + ".");
-    if (df) out.push(st ? "\u05E2\u05DD \u05D6\u05D0\u05EA, " + pronoun(s) + " " + df + "." : subj + " " + df + ".");
+    if (df) out.push(st ? "עם זאת, " + pronoun(s) + " " + df + "." : subj + " " + df + ".");
     var notes = tidy(a.raw, s);
-    if (notes) out.push(out.length ? "\u05D1\u05E0\u05D5\u05E1\u05E3: " + notes : notes);
+    if (notes) out.push(out.length ? "בנוסף: " + notes : notes);
     return out.join(" ");
   }
 
@@ -569,7 +569,7 @@ var Core = (function (LIB) {
   }
 
   function periodMonths(s) {
-    return s && s.to ? dmy(s.to) : "\u05D1\u05E2\u05D5\u05D3 3 \u05D7\u05D5\u05D3\u05E9\u05D9\u05DD";
+    return s && s.to ? dmy(s.to) : "בעוד 3 חודשים";
   }
 
   function makeObj(lo, i, D, s, when) {
