@@ -1,6 +1,6 @@
 // The printed plan layouts: the standard form and the integrative form, each
-// as a title, a style sheet and the body HTML (kitParts), plus the small
-// helpers that the Word composition shares (details, intCols, restText, CREDIT).
+// as a title, a style sheet and the body HTML (kitParts), and their style
+// sheets KITCSS and INTCSS.
 // Every text from the plan or the settings goes through Core.esc.
 // "var Core" makes the extended object this module's Core when loaded on its
 // own in Node; in the page it is the same global object again.
@@ -9,8 +9,6 @@ var Core = (function (Core, LIB) {
 
   var PLAN_TITLE = "תוכנית חינוכית יחידנית (תח״י)";
   var INT_TITLE = "תח״י אינטגרטיבי";
-  // __SITEHOST__ is replaced by the program at start with the host of the maker's site.
-  var CREDIT = "הופק בתוכנה החינמית \"Pravik\" של Torvane · __SITEHOST__";
   // Replaced with the program logo by page assembly.
   var APP_LOGO = "__LOGO__";
 
@@ -23,53 +21,13 @@ var Core = (function (Core, LIB) {
     return dm ? dm.n : "";
   }
 
-  // The plan's details as [label, value] pairs, empty values left out.
-  function details(st) {
-    var period = Core.dmy(st.from);
-    if (st.to) period += " עד " + Core.dmy(st.to);
-    var all = [
-      ["שם " + pupilWord(st), st.name],
-      ["כיתה", st.grade],
-      ["בית הספר", st.school],
-      ["שנת הלימודים", st.year],
-      ["תקופת התוכנית", st.from ? period : ""],
-      ["תאריך הכתיבה", Core.dmy(st.date)],
-      ["נכתב על ידי", st.writer]
-    ];
-    return all.filter(function (p) { return p[1] !== "" && p[1] != null; });
-  }
-
-  // Integrative columns: the first two non-parent members get columns of
-  // their own; everybody else (parents included) shares "אחר".
-  // Takes the staff list, or a plan holding it.
-  function intCols(staff) {
-    var list = Array.isArray(staff) ? staff : (staff && Array.isArray(staff.staff) ? staff.staff : []);
-    var main = [], rest = [];
-    list.forEach(function (m) {
-      if (m.role !== "hr" && main.length < 2) main.push(m);
-      else rest.push(m);
-    });
-    return { main: main, rest: rest };
-  }
-
-  // [label, method] of the rest members that have a method for this objective.
-  function restText(o, rest) {
-    var meth = (o && o.meth) || {};
-    var out = [];
-    (rest || []).forEach(function (m) {
-      var t = meth[m.id];
-      if (typeof t === "string" && t !== "") out.push([m.label, t]);
-    });
-    return out;
-  }
-
   function methOf(o, m) {
     var t = o.meth && o.meth[m.id];
     return typeof t === "string" ? t : "";
   }
 
   function footer() {
-    return '<div class="ft"><img src="' + APP_LOGO + '" alt="">' + e(CREDIT) + "</div>";
+    return '<div class="ft"><img src="' + APP_LOGO + '" alt="">' + e(Core.CREDIT) + "</div>";
   }
 
   // The standard style sheet.
@@ -155,7 +113,7 @@ var Core = (function (Core, LIB) {
     if (st.year) sc += "<br>" + e(st.year);
     h.push('<div class="tt"><b>' + PLAN_TITLE + '</b><div class="sc">' + sc + "</div></div>");
 
-    var det = details(st);
+    var det = Core.details(st);
     if (det.length) {
       h.push('<div class="det">' + det.map(function (p) {
         return '<div><span class="l">' + e(p[0]) + "</span><b>" + e(p[1]) + "</b></div>";
@@ -211,7 +169,7 @@ var Core = (function (Core, LIB) {
   function intBody(st, set) {
     var title = set.title || INT_TITLE;
     var head = intHeader(title, set.logo);
-    var cols = intCols(st.staff);
+    var cols = Core.intCols(st.staff);
     var nM = cols.main.length;
     var teachers = teachersText(st);
     var page = function (inner) { return '<div class="ip" style="width:297mm">' + head + inner + "</div>"; };
@@ -231,7 +189,7 @@ var Core = (function (Core, LIB) {
         var h2 = "<tr>" + cols.main.map(function (m) { return "<th>" + e(m.label) + "</th>"; }).join("") +
           '<th>אחר</th><th style="width:9%">הערכה מעצבת</th><th style="width:9%">הערכה מסכמת</th></tr>';
         var rows = a.objs.map(function (o) {
-          var other = restText(o, cols.rest).map(function (p) {
+          var other = Core.restText(o, cols.rest).map(function (p) {
             return "<b>" + e(p[0]) + "</b> – " + e(p[1]);
           }).join("<br>");
           var summ = [o.m, o.when].filter(function (x) { return x; }).map(e).join(" · ");
@@ -276,14 +234,10 @@ var Core = (function (Core, LIB) {
     };
   }
 
-  Core.CREDIT = CREDIT;
   Core.KITCSS = KITCSS;
   Core.INTCSS = INTCSS;
-  Core.details = details;
-  Core.intCols = intCols;
-  Core.restText = restText;
   Core.kitParts = function (input) { return kitParts(input); };
   Core.unpack = function (x) { return x; };
   return Core;
-})(typeof Core !== "undefined" ? Core : require("./core.js"), typeof LIB !== "undefined" ? LIB : require("./lib.js"));
+})(typeof Core !== "undefined" ? Core : require("./content.js"), typeof LIB !== "undefined" ? LIB : require("./lib.js"));
 if (typeof module !== "undefined" && module.exports) module.exports = Core;

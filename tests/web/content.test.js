@@ -1,0 +1,265 @@
+// A plan's content for output (Core.content) over the sample plans in
+// tests/fixtures/plans: titles and orientation, details and the period,
+// the standard part (staff captions, methods per member, signatures) and
+// the integrative part (main and other columns, teachers, summaries,
+// signatures), as the printed layouts and the Word model both receive it.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
+const { Core } = require("./load.js");
+
+const FIX = path.join(__dirname, "..", "fixtures", "plans");
+const fixture = (name) => JSON.parse(fs.readFileSync(path.join(FIX, name + ".json"), "utf8"));
+// Values made in the bundle's own context, as plain values of this one.
+const plain = (x) => JSON.parse(JSON.stringify(x));
+
+// The content of a fixture with optional changes to its settings, orientation or plan.
+function view(name, { set = {}, wide, student } = {}) {
+  const f = fixture(name);
+  return plain(Core.content(Object.assign(f.student, student || {}), Object.assign(f.set, set), wide === undefined ? f.wide : wide));
+}
+
+const LOGO = fixture("mixed").set.logo;
+const S = (who) => [who, "חתימה:"];
+
+test("titles, template, orientation, headings and the credit", () => {
+  const cases = [
+    { name: "full", tpl: "std", wide: true, print: "תח״י - נועה לוי", word: "תח״י - נועה לוי", int: "תח״י אינטגרטיבי", logo: "" },
+    { name: "full", wide: false, tpl: "std", print: "תח״י - נועה לוי", word: "תח״י - נועה לוי", int: "תח״י אינטגרטיבי", logo: "" },
+    // Anything but false is landscape.
+    { name: "full", wide: null, tpl: "std", print: "תח״י - נועה לוי", word: "תח״י - נועה לוי", int: "תח״י אינטגרטיבי", logo: "" },
+    // The integrative template is landscape whatever the orientation says.
+    { name: "mixed", wide: false, tpl: "int", print: "תח״י - איתי ברק", word: "תח״י - איתי ברק", int: "תוכנית שילוב אישית", logo: LOGO, want: true },
+    { name: "mixed", set: { tpl: "std" }, wide: false, tpl: "std", print: "תח״י - איתי ברק", word: "תח״י - איתי ברק", int: "תוכנית שילוב אישית", logo: LOGO },
+    // Without a name the printed title says "תלמיד" and the Word title nothing.
+    { name: "nostaff", tpl: "std", wide: true, print: "תח״י - תלמיד", word: "תח״י - ", int: "תח״י אינטגרטיבי", logo: "" },
+    // Settings are normalised: "INT" is the standard template, a GIF logo is dropped.
+    { name: "mixed", set: { tpl: "INT", logo: "data:image/gif;base64,R0lGODlhAQABAAAAACw=" }, wide: false, tpl: "std",
+      print: "תח״י - איתי ברק", word: "תח״י - איתי ברק", int: "תוכנית שילוב אישית", logo: "" }
+  ];
+  for (const c of cases) {
+    const label = c.name + " " + JSON.stringify(c.set || {}) + " wide=" + c.wide;
+    const v = view(c.name, c);
+    assert.deepEqual([v.tpl, v.wide], [c.tpl, c.want === undefined ? c.wide !== false : c.want], label);
+    assert.deepEqual(v.title, { print: c.print, word: c.word }, label);
+    assert.equal(v.credit, Core.CREDIT, label);
+    assert.equal(v.std.heading, "תוכנית חינוכית יחידנית (תח״י)", label);
+    assert.deepEqual([v.int.heading, v.int.logo], [c.int, c.logo], label);
+  }
+});
+
+test("details pairs and the period, empty values left out", () => {
+  const full = [["שם התלמידה", "נועה לוי"], ["כיתה", "ד׳"], ["בית הספר", "בית הספר אלון"], ["שנת הלימודים", "תשפ״ו"],
+    ["תקופת התוכנית", "01.09.2025 עד 30.06.2026"], ["תאריך הכתיבה", "15.10.2025"], ["נכתב על ידי", "מירב כהן"]];
+  const cases = [
+    { name: "full", pairs: full, school: "בית הספר אלון", year: "תשפ״ו" },
+    { name: "mixed", school: "בית הספר הגפן", year: "תשפ״ו",
+      pairs: [["שם התלמיד", "איתי ברק"], ["כיתה", "ב׳"], ["בית הספר", "בית הספר הגפן"], ["שנת הלימודים", "תשפ״ו"],
+        ["תקופת התוכנית", "01.09.2025"], ["תאריך הכתיבה", "20.09.2025"], ["נכתב על ידי", "שירה גל"]] },
+    { name: "nostaff", school: "בית הספר התמר", year: "תשפ״ו",
+      pairs: [["בית הספר", "בית הספר התמר"], ["שנת הלימודים", "תשפ״ו"], ["תקופת התוכנית", "01.09.2025 עד 30.06.2026"],
+        ["תאריך הכתיבה", "01.10.2025"], ["נכתב על ידי", "ליאת"]] },
+    { name: "noareas", school: "", year: "",
+      pairs: [["שם התלמידה", "מאיה"], ["כיתה", "ו׳"], ["תקופת התוכנית", "01.09.2025"], ["תאריך הכתיבה", "01.09.2025"]] },
+    // Dates that are not year-month-day are shown as they are.
+    { name: "full", student: { from: "1.9.25", to: "סוף השנה", date: "x" }, school: "בית הספר אלון", year: "תשפ״ו",
+      pairs: full.slice(0, 4).concat([["תקופת התוכנית", "1.9.25 עד סוף השנה"], ["תאריך הכתיבה", "x"], ["נכתב על ידי", "מירב כהן"]]) },
+    // "g" other than exactly "m" is a girl.
+    { name: "full", student: { g: "M", grade: "", writer: 0 }, school: "בית הספר אלון", year: "תשפ״ו",
+      pairs: [full[0], full[2], full[3], full[4], full[5]] }
+  ];
+  for (const c of cases) {
+    const label = c.name + " " + JSON.stringify(c.student || {});
+    const v = view(c.name, c);
+    assert.deepEqual(v.std.details, c.pairs, label);
+    assert.deepEqual(plain(Core.details(Core.student(Object.assign(fixture(c.name).student, c.student)))), c.pairs, label);
+    assert.deepEqual([v.std.school, v.std.year], [c.school, c.year], label);
+  }
+});
+
+test("standard part: team and notes, staff captions, methods per member, signatures", () => {
+  const full = fixture("full").student;
+  const cases = [
+    {
+      name: "full",
+      team: ["הצוות המטפל", "מורה להוראה מתקנת (מירב כהן) · מחנכת (רונית) · הורים"], notes: ["רקע כללי", full.notes],
+      head: ["יעד", "דרכי עבודה: מורה להוראה מתקנת (מירב כהן)", "דרכי עבודה: מחנכת (רונית)", "דרכי עבודה: הורים", "מדד הצלחה", "מועד הערכה"],
+      titles: ["1. קריאה: פענוח ושטף", "2. חשבון: מושגי יסוד ופעולות", "3. קשב, ריכוז והתארגנות"],
+      // Numbered objective, each member's method in staff order ("" when none), measure, time.
+      rows: [
+        ["1. לקרוא טקסט מנוקד תואם גיל בקצב של 60 מילים בדקה", "קריאה חוזרת מתוזמנת עם טבלת התקדמות, שלוש פעמים בשבוע.",
+          "הימנעות מקריאה בקול ללא הכנה מוקדמת.", "עשר דקות קריאה משותפת בערב.", "60 מילים בדקה ב-95% דיוק", "דצמבר 2025"],
+        ["2. להבחין בין אותיות דומות (ב/כ, ד/ר, ה/ח) בקריאת מילים", "תרגול ממוקד של זוגות אותיות בעזרת כרטיסיות והמחשה.",
+          "סימון אותיות דומות בצבעים בדפי העבודה.", "", "ב-90% דיוק", "נובמבר 2025"],
+        ["3. לקרוא משפט לא מנוקד קצר ולהבין אותו", "", "", "", "3 מתוך 4 משפטים", "מרץ 2026"]
+      ],
+      counts: [3, 2, 0],
+      // A parent on the staff signs as a member; no extra parents cell.
+      sig: [S("מורה להוראה מתקנת (מירב כהן)"), S("מחנכת (רונית)"), S("הורים")]
+    },
+    {
+      // Parents first in staff order stay first; a method keyed to nobody on the staff is not shown.
+      name: "mixed", set: { tpl: "std" },
+      team: ["הצוות המטפל", "הורים · מורה להוראה מתקנת (שירה גל) · מחנך (יואב) · קלינאית תקשורת"], notes: null,
+      head: ["יעד", "דרכי עבודה: הורים", "דרכי עבודה: מורה להוראה מתקנת (שירה גל)", "דרכי עבודה: מחנך (יואב)",
+        "דרכי עבודה: קלינאית תקשורת", "מדד הצלחה", "מועד הערכה"],
+      titles: ["1. קריאה: פענוח ושטף", "2. חשבון: מושגי יסוד ופעולות"],
+      rows: [
+        ["1. לזהות את כל האותיות וצליליהן", "משחק אותיות קצר בבית.", "לימוד שיטתי של אות וצליל.", "חזרה על האות השבועית בכיתה.",
+          "תרגול מודעות פונולוגית.", "ב-100%", "נובמבר 2025"],
+        ["2. לצרף עיצור ותנועה לצירוף", "", "צירופים בכרטיסיות.", "", "הפרדת צלילים במילה.", "", "ינואר 2026"],
+        ["3. לקרוא מילים בנות שתי הברות", "", "", "", "", "40 צירופים בדקה", ""]
+      ],
+      counts: [3, 0],
+      sig: [S("הורים"), S("מורה להוראה מתקנת (שירה גל)"), S("מחנך (יואב)"), S("קלינאית תקשורת")]
+    },
+    {
+      name: "nostaff", team: null, notes: null, head: ["יעד", "מדד הצלחה", "מועד הערכה"],
+      titles: ["1. חשבון: מושגי יסוד ופעולות"], rows: [["1. לספור קדימה ואחורה עד 100", "ללא טעויות", "דצמבר 2025"]],
+      counts: [1], sig: [S("הורים")]
+    },
+    {
+      name: "noareas", team: ["הצוות המטפל", "מורה להוראה מתקנת · יועצת (עדי)"], notes: ["רקע כללי", "רקע קצר."],
+      head: ["יעד", "דרכי עבודה: מורה להוראה מתקנת", "דרכי עבודה: יועצת (עדי)", "מדד הצלחה", "מועד הערכה"],
+      titles: [], rows: null, counts: [], sig: [S("מורה להוראה מתקנת"), S("יועצת (עדי)"), S("הורים")]
+    }
+  ];
+  for (const c of cases) {
+    const s = view(c.name, c).std;
+    assert.deepEqual([s.team, s.notes], [c.team, c.notes], c.name);
+    assert.deepEqual(s.head, c.head, c.name);
+    assert.deepEqual(s.areas.map((a) => a.title), c.titles, c.name);
+    assert.deepEqual(s.areas.map((a) => a.rows.length), c.counts, c.name);
+    if (c.rows) assert.deepEqual(s.areas[0].rows, c.rows, c.name);
+    for (const a of s.areas) for (const r of a.rows) assert.equal(r.length, s.head.length, c.name);
+    assert.deepEqual(s.signatures, c.sig, c.name);
+  }
+  // A method for a member who is no longer on the staff is left out.
+  const s = view("full", { student: { staff: full.staff.slice(0, 1) } }).std;
+  assert.deepEqual(s.areas[0].rows[0], ["1. לקרוא טקסט מנוקד תואם גיל בקצב של 60 מילים בדקה",
+    "קריאה חוזרת מתוזמנת עם טבלת התקדמות, שלוש פעמים בשבוע.", "60 מילים בדקה ב-95% דיוק", "דצמבר 2025"]);
+  assert.deepEqual(s.signatures, [S("מורה להוראה מתקנת (מירב כהן)"), S("הורים")]);
+});
+
+test("integrative part: main and other columns, teachers, summaries, signatures", () => {
+  const TAIL = ["אחר", "הערכה מעצבת", "הערכה מסכמת"];
+  const cases = [
+    {
+      // Parents never get a main column: tm and mc are main; hr and kl share "אחר",
+      // each by label (not name) and only where they have a method.
+      name: "mixed", main: ["מורה להוראה מתקנת", "מחנך"], teachers: "שירה גל, יואב",
+      rows: [
+        { t: "לזהות את כל האותיות וצליליהן", main: ["לימוד שיטתי של אות וצליל.", "חזרה על האות השבועית בכיתה."],
+          rest: [["הורים", "משחק אותיות קצר בבית."], ["קלינאית תקשורת", "תרגול מודעות פונולוגית."]], summary: "ב-100% · נובמבר 2025" },
+        { t: "לצרף עיצור ותנועה לצירוף", main: ["צירופים בכרטיסיות.", ""], rest: [["קלינאית תקשורת", "הפרדת צלילים במילה."]], summary: "ינואר 2026" },
+        { t: "לקרוא מילים בנות שתי הברות", main: ["", ""], rest: [], summary: "40 צירופים בדקה" }
+      ],
+      sig: [S("מורה להוראה מתקנת (שירה גל)"), S("מחנך (יואב)"), S("קלינאית תקשורת"), ["חתימת הורים:"]]
+    },
+    {
+      // Only the first two non-parents are main; the third joins the parents in "אחר", in staff order.
+      name: "mixed", student: { staff: [{ id: "c", role: "mc", label: "מחנך" }, { id: "h", role: "hr" }, { id: "k", role: "kl", name: "דנה" },
+        { id: "t", role: "tm" }] },
+      main: ["מחנך", "קלינאית תקשורת"], teachers: "דנה",
+      rows: [
+        { t: "לזהות את כל האותיות וצליליהן", main: ["חזרה על האות השבועית בכיתה.", "תרגול מודעות פונולוגית."],
+          rest: [["הורים", "משחק אותיות קצר בבית."], ["מורה להוראה מתקנת", "לימוד שיטתי של אות וצליל."]], summary: "ב-100% · נובמבר 2025" },
+        { t: "לצרף עיצור ותנועה לצירוף", main: ["", "הפרדת צלילים במילה."], rest: [["מורה להוראה מתקנת", "צירופים בכרטיסיות."]], summary: "ינואר 2026" },
+        { t: "לקרוא מילים בנות שתי הברות", main: ["", ""], rest: [], summary: "40 צירופים בדקה" }
+      ],
+      sig: [S("מחנך"), S("קלינאית תקשורת (דנה)"), S("מורה להוראה מתקנת"), ["חתימת הורים:"]]
+    },
+    {
+      // Only parents: no main column, "דרכי הוראה" covers "אחר" alone.
+      name: "mixed", student: { staff: [{ id: "h", role: "hr", name: "רחל" }] }, main: [], teachers: "רחל",
+      rows: [
+        { t: "לזהות את כל האותיות וצליליהן", main: [], rest: [["הורים", "משחק אותיות קצר בבית."]], summary: "ב-100% · נובמבר 2025" },
+        { t: "לצרף עיצור ותנועה לצירוף", main: [], rest: [], summary: "ינואר 2026" },
+        { t: "לקרוא מילים בנות שתי הברות", main: [], rest: [], summary: "40 צירופים בדקה" }
+      ],
+      sig: [["חתימת הורים:"]]
+    },
+    {
+      // No staff: the writer is the teacher.
+      name: "nostaff", main: [], teachers: "ליאת",
+      rows: [{ t: "לספור קדימה ואחורה עד 100", main: [], rest: [], summary: "ללא טעויות · דצמבר 2025" }],
+      sig: [["חתימת הורים:"]]
+    },
+    {
+      // Nobody named and no writer: the teacher cell stays empty.
+      name: "noareas", student: { areas: [{ id: "a", d: "math" }], staff: [{ id: "s1", role: "tm" }, { id: "s2", role: "yz" }] },
+      main: ["מורה להוראה מתקנת", "יועצת"], teachers: "", rows: [], sig: [S("מורה להוראה מתקנת"), S("יועצת"), ["חתימת הורים:"]]
+    }
+  ];
+  for (const c of cases) {
+    const label = c.name + " " + JSON.stringify(c.student || "");
+    const v = view(c.name, c);
+    const n = v.int;
+    assert.deepEqual(n.head, [["יעדים", "דרכי הוראה", "בקרה והערכה", "הערות"], c.main.concat(TAIL)], label);
+    assert.equal(n.ways, c.main.length + 1, label);
+    assert.deepEqual(n.areas[0].rows, c.rows, label);
+    assert.equal(n.areas[0].info[1][1][1], c.teachers, label);
+    assert.deepEqual(n.boxes, ["הערות ושינויים משמעותיים במהלך השנה", "המלצות"], label);
+    assert.deepEqual(n.signatures, c.sig, label);
+    // intCols and restText give the same split.
+    const st = Core.student(Object.assign(fixture(c.name).student, c.student));
+    const cols = Core.intCols(st);
+    assert.deepEqual(plain(cols.main.map((m) => m.label)), c.main, label);
+    assert.deepEqual(plain(st.areas[0].objs.map((o) => Core.restText(o, cols.rest))), c.rows.map((r) => r.rest), label);
+  }
+  // An area without objectives has no rows; a plan without areas has no area pages.
+  assert.deepEqual(view("mixed").int.areas.map((a) => a.rows.length), [3, 0]);
+  assert.deepEqual(view("noareas").int.areas, []);
+});
+
+test("baseline and goal: formulated until the user writes them, the same in both parts", () => {
+  for (const name of ["full", "mixed", "nostaff"]) {
+    const f = fixture(name);
+    const st = Core.student(f.student);
+    const v = view(name);
+    st.areas.forEach((a, k) => {
+      const base = Core.baseOf(a, st), goal = Core.goalOf(a, st), domain = Core.dom(a.d).n;
+      assert.deepEqual([v.std.areas[k].base, v.std.areas[k].goal], [["קו בסיס", base], ["מטרת על", goal]], name + " " + k);
+      assert.deepEqual(v.int.areas[k].info, [
+        [["שם " + (st.g === "m" ? "התלמיד" : "התלמידה") + ":", st.name], ["כיתה:", st.grade], ["שנה״ל:", st.year]],
+        [["תחום:", domain], ["מורה:", v.int.areas[k].info[1][1][1]]],
+        [["קו בסיס:", base]],
+        [["מטרות על:", goal]]
+      ], name + " " + k);
+    });
+  }
+  // The user's own baseline is taken as written; an automatic one is formulated from the marks.
+  const v = view("full");
+  assert.equal(v.std.areas[1].base[1], "נועה מזהה כמויות קטנות ללא ספירה.\nמתקשה בשליפת עובדות חיבור עד 20.");
+  assert.ok(v.std.areas[0].base[1].startsWith("נועה "), v.std.areas[0].base[1]);
+  const boy = view("full", { student: { name: "יוסי", g: "m" } });
+  assert.notEqual(boy.std.areas[0].base[1], v.std.areas[0].base[1]);
+  assert.ok(boy.std.areas[0].base[1].startsWith("יוסי "));
+  assert.equal(boy.std.areas[1].base[1], v.std.areas[1].base[1]);
+});
+
+test("the content is plain data: texts as written, the input untouched, any input accepted", () => {
+  const X = "<b>&\"'\n";
+  const f = fixture("full");
+  for (const k of ["name", "grade", "school", "year", "writer", "notes"]) f.student[k] = X;
+  f.student.staff.forEach((m) => { m.label = X; m.name = ""; });
+  f.student.areas[0].objs[0].t = X;
+  f.set.title = X;
+  const copy = JSON.parse(JSON.stringify(f));
+  const v = Core.content(f.student, f.set, true);
+  assert.deepEqual(f, copy, "input unchanged");
+  // Nothing is escaped or dropped: a round trip through JSON keeps the record whole.
+  assert.deepEqual(plain(v), plain(Core.content(copy.student, copy.set, true)));
+  assert.equal(JSON.stringify(plain(v)), JSON.stringify(v));
+  assert.equal(v.title.word, "תח״י - " + X);
+  assert.equal(v.std.areas[0].rows[0][0], "1. " + X);
+  assert.equal(v.std.team[1], [X, X, X].join(" · "));
+  assert.deepEqual([v.std.notes[1], v.int.heading, v.int.areas[0].info[0][0][1]], [X, X, X]);
+  for (const bad of [undefined, null, 7, "x", [1]]) {
+    const d = plain(Core.content(bad, bad, bad));
+    assert.deepEqual([d.tpl, d.wide, d.title.print, d.std.areas, d.int.signatures], ["std", true, "תח״י - תלמיד", [],
+      [S("מורה להוראה מתקנת"), S("מחנכת"), ["חתימת הורים:"]]]);
+  }
+});
