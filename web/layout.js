@@ -1,33 +1,22 @@
 // The printed plan layouts: the standard form and the integrative form, each
 // as a title, a style sheet and the body HTML (kitParts), and their style
-// sheets KITCSS and INTCSS.
-// Every text from the plan or the settings goes through Core.esc.
+// sheets KITCSS and INTCSS. The texts come from Core.content (content.js);
+// this file only turns them into markup. Every text goes through Core.esc.
 // "var Core" makes the extended object this module's Core when loaded on its
 // own in Node; in the page it is the same global object again.
 var Core = (function (Core, LIB) {
   "use strict";
 
-  var PLAN_TITLE = "תוכנית חינוכית יחידנית (תח״י)";
-  var INT_TITLE = "תח״י אינטגרטיבי";
   // Replaced with the program logo by page assembly.
   var APP_LOGO = "__LOGO__";
 
   function e(v) { return Core.esc(v); }
 
-  function pupilWord(st) { return st.g === "m" ? "התלמיד" : "התלמידה"; }
+  // A cell of text lines, each escaped, one line break between them.
+  function lines(l) { return l.map(e).join("<br>"); }
 
-  function domName(d) {
-    var dm = Core.dom(d);
-    return dm ? dm.n : "";
-  }
-
-  function methOf(o, m) {
-    var t = o.meth && o.meth[m.id];
-    return typeof t === "string" ? t : "";
-  }
-
-  function footer() {
-    return '<div class="ft"><img src="' + APP_LOGO + '" alt="">' + e(Core.CREDIT) + "</div>";
+  function footer(credit) {
+    return '<div class="ft"><img src="' + APP_LOGO + '" alt="">' + e(credit) + "</div>";
   }
 
   // The standard style sheet.
@@ -103,61 +92,51 @@ var Core = (function (Core, LIB) {
 
   // ---- standard layout ----
 
-  function stdBody(st, wide) {
+  function stdBody(v, wide) {
+    var c = v.std;
     var pw = wide ? "297mm" : "210mm";
-    var staff = st.staff;
     var h = [];
     h.push('<div class="pg" style="width:' + pw + '">');
 
-    var sc = e(st.school);
-    if (st.year) sc += "<br>" + e(st.year);
-    h.push('<div class="tt"><b>' + PLAN_TITLE + '</b><div class="sc">' + sc + "</div></div>");
+    var sc = e(c.school);
+    if (c.year) sc += "<br>" + e(c.year);
+    h.push('<div class="tt"><b>' + e(c.heading) + '</b><div class="sc">' + sc + "</div></div>");
 
-    var det = Core.details(st);
-    if (det.length) {
-      h.push('<div class="det">' + det.map(function (p) {
+    if (c.details.length) {
+      h.push('<div class="det">' + c.details.map(function (p) {
         return '<div><span class="l">' + e(p[0]) + "</span><b>" + e(p[1]) + "</b></div>";
       }).join("") + "</div>");
     }
+    if (c.team) h.push('<div class="team"><b>' + e(c.team[0]) + ": </b>" + e(c.team[1]) + "</div>");
+    if (c.notes) h.push('<div class="nt"><b>' + e(c.notes[0]) + ": </b>" + e(c.notes[1]) + "</div>");
 
-    if (staff.length) {
-      h.push('<div class="team"><b>הצוות המטפל: </b>' + staff.map(function (m) { return e(Core.sname(m)); }).join(" · ") + "</div>");
-    }
-    if (st.notes) h.push('<div class="nt"><b>רקע כללי: </b>' + e(st.notes) + "</div>");
-
-    st.areas.forEach(function (a, k) {
-      h.push('<div class="ar"><h2>' + (k + 1) + ". " + e(domName(a.d)) + "</h2>");
-      h.push('<div class="bx"><span class="l">קו בסיס</span>' + e(Core.baseOf(a, st)) + "</div>");
-      h.push('<div class="bx"><span class="l">מטרת על</span>' + e(Core.goalOf(a, st)) + "</div>");
-      if (a.objs.length) {
-        var head = '<th style="width:' + (wide ? 22 : 26) + '%">יעד</th>' +
-          staff.map(function (m) { return "<th>דרכי עבודה: " + e(Core.sname(m)) + "</th>"; }).join("") +
-          '<th style="width:10%">מדד הצלחה</th><th style="width:8%">מועד הערכה</th>';
-        var rows = a.objs.map(function (o, i) {
-          return '<tr><td class="y">' + (i + 1) + ". " + e(o.t) + "</td>" +
-            staff.map(function (m) { return "<td>" + e(methOf(o, m)) + "</td>"; }).join("") +
-            "<td>" + e(o.m) + "</td><td>" + e(o.when) + "</td></tr>";
+    // The objective column and the last two have widths; the staff columns share the rest.
+    var last = c.head.length - 2;
+    var head = c.head.map(function (t, i) {
+      var w = i === 0 ? (wide ? 22 : 26) : i === last ? 10 : i > last ? 8 : 0;
+      return (w ? '<th style="width:' + w + '%">' : "<th>") + e(t) + "</th>";
+    }).join("");
+    c.areas.forEach(function (a) {
+      h.push('<div class="ar"><h2>' + e(a.title) + "</h2>");
+      [a.base, a.goal].forEach(function (bx) {
+        h.push('<div class="bx"><span class="l">' + e(bx[0]) + "</span>" + e(bx[1]) + "</div>");
+      });
+      if (a.rows.length) {
+        var rows = a.rows.map(function (r) {
+          return "<tr>" + r.map(function (t, i) { return (i ? "<td>" : '<td class="y">') + e(t) + "</td>"; }).join("") + "</tr>";
         }).join("");
         h.push("<table><thead><tr>" + head + "</tr></thead><tbody>" + rows + "</tbody></table>");
       }
       h.push("</div>");
     });
 
-    var sig = staff.map(function (m) { return "<div>" + e(Core.sname(m)) + "<br>חתימה:</div>"; });
-    if (!staff.some(function (m) { return m.role === "hr"; })) sig.push("<div>הורים<br>חתימה:</div>");
-    h.push('<div class="sig">' + sig.join("") + "</div>");
-
+    h.push('<div class="sig">' + c.signatures.map(function (s) { return "<div>" + lines(s) + "</div>"; }).join("") + "</div>");
     h.push("</div>");
-    h.push(footer());
+    h.push(footer(v.credit));
     return h.join("");
   }
 
   // ---- integrative layout ----
-
-  function teachersText(st) {
-    var named = st.staff.filter(function (m) { return m.name; }).map(function (m) { return m.name; });
-    return named.length ? named.join(", ") : st.writer;
-  }
 
   function intHeader(title, logo) {
     // The logo is a validated data URL; escaping leaves a real one unchanged
@@ -166,71 +145,64 @@ var Core = (function (Core, LIB) {
       (logo ? '<img src="' + e(logo) + '" alt="">' : "<span></span>") + "</div>";
   }
 
-  function intBody(st, set) {
-    var title = set.title || INT_TITLE;
-    var head = intHeader(title, set.logo);
-    var cols = Core.intCols(st.staff);
-    var nM = cols.main.length;
-    var teachers = teachersText(st);
+  // One row of label/value pairs over six columns: the first value takes the
+  // columns the row's other pairs leave.
+  function infoRow(pairs) {
+    return "<tr>" + pairs.map(function (p, i) {
+      var span = i ? 1 : 7 - 2 * pairs.length;
+      return '<td class="k">' + e(p[0]) + "</td>" + (span > 1 ? '<td colspan="' + span + '">' : "<td>") + e(p[1]) + "</td>";
+    }).join("") + "</tr>";
+  }
+
+  function intBody(v) {
+    var c = v.int;
+    var head = intHeader(c.heading, c.logo);
     var page = function (inner) { return '<div class="ip" style="width:297mm">' + head + inner + "</div>"; };
+    var top = c.head[0], sub = c.head[1], n = sub.length;
+    var h1 = '<tr><th rowspan="2" style="width:15%">' + e(top[0]) + '</th><th colspan="' + c.ways + '">' + e(top[1]) + "</th>" +
+      '<th colspan="2">' + e(top[2]) + '</th><th rowspan="2" style="width:8%">' + e(top[3]) + "</th></tr>";
+    var h2 = "<tr>" + sub.map(function (t, i) {
+      return (i < n - 2 ? "<th>" : '<th style="width:9%">') + e(t) + "</th>";
+    }).join("") + "</tr>";
     var h = [];
 
-    st.areas.forEach(function (a) {
-      var inner = '<table class="it"><tbody>' +
-        '<tr><td class="k">שם ' + pupilWord(st) + ':</td><td>' + e(st.name) + '</td><td class="k">כיתה:</td><td>' + e(st.grade) +
-        '</td><td class="k">שנה״ל:</td><td>' + e(st.year) + "</td></tr>" +
-        '<tr><td class="k">תחום:</td><td colspan="3">' + e(domName(a.d)) + '</td><td class="k">מורה:</td><td>' + e(teachers) + "</td></tr>" +
-        '<tr><td class="k">קו בסיס:</td><td colspan="5">' + e(Core.baseOf(a, st)) + "</td></tr>" +
-        '<tr><td class="k">מטרות על:</td><td colspan="5">' + e(Core.goalOf(a, st)) + "</td></tr>" +
-        "</tbody></table>";
-      if (a.objs.length) {
-        var h1 = '<tr><th rowspan="2" style="width:15%">יעדים</th><th colspan="' + (nM + 1) + '">דרכי הוראה</th>' +
-          '<th colspan="2">בקרה והערכה</th><th rowspan="2" style="width:8%">הערות</th></tr>';
-        var h2 = "<tr>" + cols.main.map(function (m) { return "<th>" + e(m.label) + "</th>"; }).join("") +
-          '<th>אחר</th><th style="width:9%">הערכה מעצבת</th><th style="width:9%">הערכה מסכמת</th></tr>';
-        var rows = a.objs.map(function (o) {
-          var other = Core.restText(o, cols.rest).map(function (p) {
-            return "<b>" + e(p[0]) + "</b> – " + e(p[1]);
-          }).join("<br>");
-          var summ = [o.m, o.when].filter(function (x) { return x; }).map(e).join(" · ");
-          return '<tr><td class="y">' + e(o.t) + "</td>" +
-            cols.main.map(function (m) { return "<td>" + e(methOf(o, m)) + "</td>"; }).join("") +
-            "<td>" + other + "</td><td></td><td>" + summ + "</td><td></td></tr>";
+    c.areas.forEach(function (a) {
+      var inner = '<table class="it"><tbody>' + a.info.map(infoRow).join("") + "</tbody></table>";
+      if (a.rows.length) {
+        var rows = a.rows.map(function (r) {
+          var other = r.rest.map(function (p) { return "<b>" + e(p[0]) + "</b> – " + e(p[1]); }).join("<br>");
+          return '<tr><td class="y">' + e(r.t) + "</td>" +
+            r.main.map(function (t) { return "<td>" + e(t) + "</td>"; }).join("") +
+            "<td>" + other + "</td><td></td><td>" + e(r.summary) + "</td><td></td></tr>";
         }).join("");
         inner += '<table class="it im"><thead>' + h1 + h2 + "</thead><tbody>" + rows + "</tbody></table>";
       }
       h.push(page(inner));
     });
 
-    var sig = st.staff.filter(function (m) { return m.role !== "hr"; })
-      .map(function (m) { return "<td>" + e(Core.sname(m)) + "<br>חתימה:</td>"; });
-    sig.push("<td>חתימת הורים:</td>");
     h.push(page(
-      '<div class="ib"><div class="bt">הערות ושינויים משמעותיים במהלך השנה</div></div>' +
-      '<div class="ib"><div class="bt">המלצות</div></div>' +
-      '<table class="it"><tbody><tr class="sg">' + sig.join("") + "</tr></tbody></table>"));
-    h.push(footer());
+      c.boxes.map(function (t) { return '<div class="ib"><div class="bt">' + e(t) + "</div></div>"; }).join("") +
+      '<table class="it"><tbody><tr class="sg">' + c.signatures.map(function (s) { return "<td>" + lines(s) + "</td>"; }).join("") +
+      "</tr></tbody></table>"));
+    h.push(footer(v.credit));
     return h.join("");
   }
 
   // The layout input {student, wide, set} as title, style sheet and body.
   function kitParts(input) {
     var inp = input && typeof input === "object" ? input : {};
-    var st = Core.student(inp.student);
-    var set = Core.settings(inp.set);
-    var title = "תח״י - " + (st.name || "תלמיד");
-    if (set.tpl === "int") {
+    var v = Core.content(inp.student, inp.set, inp.wide);
+    if (v.tpl === "int") {
       return {
-        title: title,
+        title: v.title.print,
         css: "@page{size:A4 landscape;margin:0 0 7mm 0}\n" + INTCSS + "\n" + printOverride(".ip"),
-        body: intBody(st, set)
+        body: intBody(v)
       };
     }
-    var wide = inp.wide !== false;
     return {
-      title: title,
-      css: "@page{size:A4 " + (wide ? "landscape" : "portrait") + ";margin:0 0 8mm 0}\n" + KITCSS + "\n" + printOverride(".pg"),
-      body: stdBody(st, wide)
+      title: v.title.print,
+      css: "@page{size:A4 " + (v.wide ? "landscape" : "portrait") + ";margin:0 0 8mm 0}\n" + KITCSS + "\n" + printOverride(".pg"),
+      body: stdBody(v, v.wide)
     };
   }
 

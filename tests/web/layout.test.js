@@ -21,7 +21,7 @@ function lay(name, { set = {}, wide, student } = {}) {
     set: Object.assign(f.set, set)
   };
   const parts = Core.kitParts(input);
-  return { parts, doc: H.parse(parts.body), st: Core.student(input.student) };
+  return { parts, doc: H.parse(parts.body), st: Core.student(input.student), v: plain(Core.content(input.student, input.set, input.wide)) };
 }
 
 // Values made in the bundle's own context, as plain values of this one.
@@ -33,34 +33,21 @@ const one = (node, cls) => {
   return found[0];
 };
 
-test("titles, details pairs and the period, in the grid and as pairs", () => {
+// Which details pairs a plan has, and its period, come from Core.content
+// (content.test.js); the grid shows those pairs in order.
+test("title, title bar and the details grid", () => {
   const cases = [
-    {
-      name: "full", title: "תח״י - נועה לוי",
-      pairs: [["שם התלמידה", "נועה לוי"], ["כיתה", "ד׳"], ["בית הספר", "בית הספר אלון"], ["שנת הלימודים", "תשפ״ו"],
-        ["תקופת התוכנית", "01.09.2025 עד 30.06.2026"], ["תאריך הכתיבה", "15.10.2025"], ["נכתב על ידי", "מירב כהן"]]
-    },
-    {
-      name: "mixed", set: { tpl: "std" }, title: "תח״י - איתי ברק",
-      pairs: [["שם התלמיד", "איתי ברק"], ["כיתה", "ב׳"], ["בית הספר", "בית הספר הגפן"], ["שנת הלימודים", "תשפ״ו"],
-        ["תקופת התוכנית", "01.09.2025"], ["תאריך הכתיבה", "20.09.2025"], ["נכתב על ידי", "שירה גל"]]
-    },
-    {
-      name: "nostaff", title: "תח״י - תלמיד",
-      pairs: [["בית הספר", "בית הספר התמר"], ["שנת הלימודים", "תשפ״ו"], ["תקופת התוכנית", "01.09.2025 עד 30.06.2026"],
-        ["תאריך הכתיבה", "01.10.2025"], ["נכתב על ידי", "ליאת"]]
-    },
-    {
-      name: "noareas", title: "תח״י - מאיה",
-      pairs: [["שם התלמידה", "מאיה"], ["כיתה", "ו׳"], ["תקופת התוכנית", "01.09.2025"], ["תאריך הכתיבה", "01.09.2025"]]
-    }
+    { name: "full", title: "תח״י - נועה לוי", pairs: 7 },
+    { name: "mixed", set: { tpl: "std" }, title: "תח״י - איתי ברק", pairs: 7 },
+    { name: "nostaff", title: "תח״י - תלמיד", pairs: 5 },
+    { name: "noareas", title: "תח״י - מאיה", pairs: 4 }
   ];
   for (const c of cases) {
-    const { parts, doc, st } = lay(c.name, { set: c.set });
+    const { parts, doc, st, v } = lay(c.name, { set: c.set });
     assert.equal(parts.title, c.title, c.name);
-    assert.deepEqual(plain(Core.details(st)), c.pairs, c.name);
     const grid = H.kids(one(doc, "det")).map((cell) => [H.text(H.kids(cell, "span")[0]), H.text(H.kids(cell, "b")[0])]);
-    assert.deepEqual(grid, c.pairs, c.name + " grid");
+    assert.equal(grid.length, c.pairs, c.name);
+    assert.deepEqual(grid, v.std.details, c.name + " grid");
     // The title bar: the plan title at one end, school and year (second line) at the other.
     const tt = one(doc, "tt");
     assert.equal(H.text(H.kids(tt, "b")[0]), "תוכנית חינוכית יחידנית (תח״י)");
