@@ -96,14 +96,16 @@ test("standard template: blocks in order, details rows, staff and notes", () => 
   ];
   for (const c of cases) {
     const doc = model(c.name);
-    const st = plain(Core.student(fixture(c.name).student));
+    // The texts come from the plan's content (content.test.js); here, where they go.
+    const f = fixture(c.name);
+    const v = plain(Core.content(f.student, f.set, f.wide));
     assert.equal(doc.title, c.title, c.name);
     assert.deepEqual(doc.blocks.map((b) => b.t), c.kinds, c.name);
     assert.deepEqual(doc.blocks[0].runs, [{ text: "תוכנית חינוכית יחידנית (תח״י)" }]);
     // Details: two pairs a row, labels bold grey on their shade, an odd last pair filled up.
     const det = doc.blocks[1];
     assert.deepEqual(det.widths, [18, 32, 18, 32]);
-    const pairs = plain(Core.details(st));
+    const pairs = v.std.details;
     const flat = pairs.flat();
     if (pairs.length % 2) flat.push("", "");
     assert.deepEqual(det.rows.map((r) => r.map(cellText)).flat(), flat, c.name);
@@ -118,14 +120,14 @@ test("standard template: blocks in order, details rows, staff and notes", () => 
     }
     // Areas: heading, baseline and goal labels in gold, keep on the goal when a table follows.
     const h2 = doc.blocks.filter((b) => b.t === "h2").map((b) => b.runs[0].text);
-    assert.deepEqual(h2.slice(0, -1), st.areas.map((a, k) => k + 1 + ". " + Core.dom(a.d).n), c.name);
+    assert.deepEqual(h2.slice(0, -1), v.std.areas.map((a) => a.title), c.name);
     assert.equal(h2[h2.length - 1], "חתימות");
     const goals = doc.blocks.filter((b) => b.t === "p" && b.runs[0].text === "מטרת על: ");
     assert.deepEqual(goals.map((b) => b.keep === true), c.keep, c.name);
-    st.areas.forEach((a, k) => {
+    v.std.areas.forEach((a, k) => {
       const base = doc.blocks.filter((b) => b.t === "p" && b.runs[0].text === "קו בסיס: ")[k];
-      assert.deepEqual(base.runs, [{ text: "קו בסיס: ", b: true, color: "8A6414" }, { text: Core.baseOf(a, st) }]);
-      assert.deepEqual(goals[k].runs[1], { text: Core.goalOf(a, st) });
+      assert.deepEqual(base.runs, [{ text: "קו בסיס: ", b: true, color: "8A6414" }, { text: a.base[1] }]);
+      assert.deepEqual(goals[k].runs, [{ text: "מטרת על: ", b: true, color: "8A6414" }, { text: a.goal[1] }]);
     });
   }
   const full = model("full");
