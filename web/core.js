@@ -1,7 +1,8 @@
 // Core: the plan data model (record builders and the normaliser) and the
 // formulation of plan texts (gendered templates, tidy notes, baseline, goal,
 // objectives and working methods). Pure functions over plain records; never
-// touches the DOM. Layouts and the Word model are added by later files.
+// touches the DOM. The rules that change a plan (plan.js), a plan's content for
+// output (content.js), the layouts and the Word model are added by later files.
 var Core = (function (LIB) {
   "use strict";
 

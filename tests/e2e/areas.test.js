@@ -15,20 +15,20 @@ before(async () => {
 });
 after(async () => { if (browser) await browser.close(); if (app) await app.stop(); });
 
-const plan = () => page.evaluate(() => JSON.parse(JSON.stringify(S())));
+const plan = () => page.evaluate(() => JSON.parse(JSON.stringify(Editor.plan())));
 const blk = () => page.locator("#areas .area").first();
 const val = (sel) => blk().locator(sel).first().inputValue();
 // data.json holds exactly what the window holds.
 async function stored() {
   await page.waitForTimeout(50);
-  const want = await page.evaluate(() => JSON.stringify(DATA));
+  const want = await page.evaluate(() => JSON.stringify(Editor.data()));
   return h.waitData(app, (d) => JSON.stringify(d) === want, 3000);
 }
 // Marks the block's DOM node; typing must leave the same node in place.
 const markBlock = () => page.evaluate(() => { document.querySelector("#areas .area").__kept = true; });
 const blockKept = () => page.evaluate(() => document.querySelector("#areas .area").__kept === true);
 const L = () => page.evaluate(() => { const d = Core.dom("read"); return { str: d.str, dif: d.dif.map((p) => Array.isArray(p) ? p[0] : p.t), goals: d.goals, obj: d.obj }; });
-const g = (t, who) => page.evaluate(([t, who]) => Core.g(t, who || S()), [t, who]);
+const g = (t, who) => page.evaluate(([t, who]) => Core.g(t, who || Editor.plan()), [t, who]);
 
 test("a plan with one domain: details, then the block as it first appears", async () => {
   await page.click("#newBtn");
@@ -56,7 +56,7 @@ test("marks are kept in the order of marking and rewrite the automatic baseline 
   assert.equal(await blk().locator('[data-chip="s"][data-i="2"]').getAttribute("aria-pressed"), "true");
   let base = await val('[data-af="base"]');
   assert.ok(base.includes(s2) && base.includes(s0) && base.indexOf(s2) < base.indexOf(s0), base);
-  assert.equal(base, await page.evaluate(() => Core.baseline(S().areas[0], S())));
+  assert.equal(base, await page.evaluate(() => Core.baseline(Editor.plan().areas[0], Editor.plan())));
   await blk().locator('[data-chip="s"][data-i="2"]').click();
   base = await val('[data-af="base"]');
   assert.ok(!base.includes(s2) && base.includes(s0));
@@ -86,7 +86,7 @@ test("an edited baseline stays through new marks until it is formulated again", 
   let d = await stored();
   assert.deepEqual([d.students[0].areas[0].base, d.students[0].areas[0].baseAuto], ["קו בסיס שכתבתי", false]);
   await blk().locator('[data-regen="base"]').click();
-  assert.equal(await box.inputValue(), await page.evaluate(() => Core.baseline(S().areas[0], S())));
+  assert.equal(await box.inputValue(), await page.evaluate(() => Core.baseline(Editor.plan().areas[0], Editor.plan())));
   assert.equal(await blk().locator('[data-auto="base"]').textContent(), "מתעדכן לבד לפי הסימונים");
   d = await stored();
   assert.deepEqual([d.students[0].areas[0].base, d.students[0].areas[0].baseAuto], ["", true]);
@@ -125,7 +125,7 @@ test("goal: choosing, editing, choosing again; the first name flows into the goa
 
 test("automatic objectives: from the marked difficulties, asking before a rebuild; without marks a hint", async () => {
   const lib = await L();
-  const want = await page.evaluate(() => Core.autoObjs(S().areas[0], S()).map((o) => o.lib));
+  const want = await page.evaluate(() => Core.autoObjs(Editor.plan().areas[0], Editor.plan()).map((o) => o.lib));
   await blk().locator("[data-auto-objs]").click();
   assert.equal(await page.locator("#askDlg").isVisible(), false, "no question while there are no objectives");
   let p = await plan();
@@ -276,7 +276,7 @@ test("the plan written through the window comes back intact after a reload; a fi
   const shown = await fields();
   await stored();
   await page.reload();
-  await page.waitForFunction(() => dataReady);
+  await page.waitForFunction(() => Editor.arrived());
   assert.deepEqual(await plan(), want);
   assert.deepEqual(await fields(), shown);
   assert.equal(await page.locator('[data-chip][aria-pressed="true"]').count(), want.areas.reduce((n, a) => n + a.str.length + a.dif.length, 0));

@@ -11,7 +11,7 @@ before(async () => { app = await h.startApp(); app.accept(); browser = await h.l
 after(async () => { if (browser) await browser.close(); if (app) await app.stop(); });
 
 const area = (d, extra) => Object.assign({ d }, extra || {});
-const curPlan = (page) => page.evaluate(() => JSON.parse(JSON.stringify(S())));
+const curPlan = (page) => page.evaluate(() => JSON.parse(JSON.stringify(Editor.plan())));
 const texts = (page, sel) => page.locator(sel).allTextContents();
 
 async function fresh(fixture, opts) {
@@ -207,7 +207,7 @@ test("domain picker, styled background with undo, gender switch of untouched lib
   assert.equal(await page.evaluate(() => document.activeElement.id), "fNotes");
   const raw = "אובחנה עם לקות למידה בכיתה ב. מקבלת עזרה בבית  ";
   await page.fill("#fNotes", raw);
-  const styled = await page.evaluate((r) => Core.styleNotes(r, S()), raw);
+  const styled = await page.evaluate((r) => Core.styleNotes(r, Editor.plan()), raw);
   assert.notEqual(styled, raw);
   await page.click("#nStyle");
   assert.equal(await page.inputValue("#fNotes"), styled);
@@ -225,7 +225,7 @@ test("domain picker, styled background with undo, gender switch of untouched lib
   await page.locator("#areas .area").first().locator("[data-auto-objs]").click();
   const ob = page.locator("#areas .area").first().locator(".ob");
   await ob.nth(1).locator('[data-of="t"]').fill("יעד שכתבתי בעצמי");
-  const lib = await page.evaluate(() => { const a = S().areas[0]; return a.objs.map((o) => Core.dom(a.d).obj.find((x) => x.id === o.lib).t); });
+  const lib = await page.evaluate(() => { const a = Editor.plan().areas[0]; return a.objs.map((o) => Core.dom(a.d).obj.find((x) => x.id === o.lib).t); });
   await page.locator('#det .seg label:has-text("תלמיד") >> nth=1').click();
   assert.equal(await page.textContent("#detH"), "👤 פרטי התלמיד");
   const p = await curPlan(page);
@@ -252,7 +252,12 @@ test("plan text holding markup is shown as text everywhere and runs nothing", as
   }] });
   const p = await curPlan(page);
   const m = p.staff[0];
-  await page.evaluate((id) => { const o = S().areas[0].objs[0]; o.meth[id] = "</textarea>" + "<img src=x onerror=\"window.__pwned=11\">"; drawAreas(); }, m.id);
+  await page.evaluate((id) => {
+    const s = Editor.plan(), a = s.areas[0];
+    Editor.update(s, Core.plan.setMethod(s, a.id, a.objs[0].id, id, "</textarea>" + "<img src=x onerror=\"window.__pwned=11\">"), true);
+    Areas.draw();
+  }, m.id);
+  await h.waitData(app, (d) => d.students[0].areas[0].objs[0].meth[m.id].startsWith("</textarea><img"));
   await page.waitForTimeout(200);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.equal(await page.locator("#main img, #main script, #main svg, #sl img, #sl b b").count(), 0);
@@ -283,13 +288,13 @@ test("nothing is saved before the stored plans arrive; the model's limits hold w
   let release;
   const held = new Promise((r) => (release = r));
   const page = await fresh(stored, { accept: false, beforeGoto: (pg) => pg.route("**/api/state", async (route) => { await held; await route.continue(); }) });
-  await page.waitForFunction(() => typeof newStudent === "function");
+  await page.waitForFunction(() => typeof Editor !== "undefined");
   await page.click("#newBtn");
   await page.click("#newBtn2");
   await page.waitForTimeout(700);
   assert.deepEqual(app.readData(), stored, "the stored plans were not replaced");
   release();
-  await page.waitForFunction(() => dataReady);
+  await page.waitForFunction(() => Editor.arrived());
   assert.deepEqual(await texts(page, "#sl .si b"), ["רות", "שי"]);
   await page.context().close();
 

@@ -41,7 +41,7 @@ test("first-run terms: the only way on is the box and the start button; accepted
   await h.waitData(app, (d) => d.students.length === 1);
 
   await page.reload();
-  await page.waitForFunction(() => dataReady);
+  await page.waitForFunction(() => Editor.arrived());
   await page.waitForTimeout(200);
   assert.equal(await about.isVisible(), false, "terms are not shown after acceptance");
 

@@ -51,7 +51,7 @@ async function open(app, routes) {
   page.on("response", (r) => { if (r.url().endsWith("/api/state")) page.stateAt = Date.now(); });
   if (routes) await routes(page);
   await page.goto(app.url);
-  await page.waitForFunction(() => typeof dataReady !== "undefined" && dataReady);
+  await page.waitForFunction(() => typeof Editor !== "undefined" && Editor.arrived());
   return page;
 }
 

@@ -83,7 +83,7 @@ test("readiness: no plan, no name, no area stop the output; an area with fewer t
   const page = await fresh(null);
   // No plan at all: the output button makes one and shows nothing.
   await page.click("#pvBtn");
-  await page.waitForFunction(() => DATA.students.length === 1 && document.activeElement.id === "fName");
+  await page.waitForFunction(() => Editor.data().students.length === 1 && document.activeElement.id === "fName");
   assert.equal(await page.isVisible("#pvDlg"), false);
 
   const rows = [
@@ -93,7 +93,11 @@ test("readiness: no plan, no name, no area stop the output; an area with fewer t
     { plan: FULL.student, msg: "שימו לב: בתחום \"" + MATH + "\" יש פחות מ-3 יעדים.", bad: false, out: true },
   ];
   for (const r of rows) {
-    await page.evaluate((p) => { DATA.students = [Core.student(p)]; DATA.cur = DATA.students[0].id; drawList(); drawMain(); }, r.plan);
+    await page.evaluate((p) => {
+      const s = Core.student(p);
+      Editor.replace(Object.assign({}, Editor.data(), { students: [s], cur: s.id }), true);
+      PlanList.drawAll();
+    }, r.plan);
     // A stopped output stops every button; a ready plan is only previewed here.
     const buttons = r.out ? ["#pvBtn"] : ["#pvBtn", "#printBtn", "#wordBtn", '[data-out="pdf"]'];
     for (const btn of buttons) {
@@ -114,13 +118,14 @@ test("readiness: no plan, no name, no area stop the output; an area with fewer t
   }
   // The output name: forbidden characters become blanks, the grade is added.
   const names = await page.evaluate(() => {
-    DATA.students[0].name = "דנה/כהן: \"ב\"";
-    const a = Out.fname();
-    DATA.students[0].grade = "";
-    DATA.students[0].name = "a\\b*c?d<e>f|g";
-    return [a, Out.fname()];
+    const rename = (ch) => { const s = Editor.plan(); Editor.update(s, Object.assign({}, s, ch), true); };
+    rename({ name: "דנה/כהן: \"ב\"" });
+    const a = Output.fname();
+    rename({ grade: "", name: "a\\b*c?d<e>f|g" });
+    return [a, Output.fname()];
   });
   assert.deepEqual(names, ["תח״י - דנה כהן   ב  - כיתה ד׳", "תח״י - a b c d e f g"]);
+  await h.waitData(app, (d) => d.students[0].name === "a\\b*c?d<e>f|g");
   await done(page);
 });
 
@@ -148,9 +153,10 @@ test("preview: the whole standard page, landscape or upright, then the integrati
   await h.shot(page, "output-preview-std");
 
   // The preview keeps the plan as it was when it opened.
-  await page.evaluate(() => { S().name = "שם אחר"; });
+  const rename = (name) => page.evaluate((n) => { const s = Editor.plan(); Editor.update(s, Core.plan.setDetail(s, "name", n), true); }, name);
+  await rename("שם אחר");
   assert.ok((await pvDoc(page, () => document.getElementById("pv").contentDocument.body.innerText)).includes("נועה לוי"));
-  await page.evaluate(() => { S().name = "נועה לוי"; });
+  await rename("נועה לוי");
   await page.keyboard.press("Escape");
 
   // Upright through the settings dialog.
@@ -173,7 +179,7 @@ test("preview: the whole standard page, landscape or upright, then the integrati
   await page.click('#sTpl label:has(input[value="int"])');
   await page.fill("#sTitle", "  תוכנית שילוב  ");
   await page.click("#sSave");
-  assert.deepEqual(await page.evaluate(() => [DATA.set.tpl, DATA.set.title, DATA.set.wide]), ["int", "תוכנית שילוב", false]);
+  assert.deepEqual(await page.evaluate(() => [Editor.data().set.tpl, Editor.data().set.title, Editor.data().set.wide]), ["int", "תוכנית שילוב", false]);
   await page.click("#pvBtn");
   await page.locator("#pvDlg").waitFor();
   const int = await pvDoc(page, () => {
@@ -220,8 +226,8 @@ test("print opens the print window on the job; the page there shows the layout",
     const c = document.createElement("canvas");
     c.width = 40; c.height = 20;
     c.getContext("2d").fillRect(0, 0, 40, 20);
-    DATA.set = Core.settings({ tpl: "int", wide: false, title: "טופס בית הספר", logo: c.toDataURL("image/png") });
-    return DATA.set.logo;
+    Editor.setSettings(Core.settings({ tpl: "int", wide: false, title: "טופס בית הספר", logo: c.toDataURL("image/png") }), true);
+    return Editor.data().set.logo;
   });
   const seen = browserLog().length;
   await page.click("#printBtn");
@@ -287,14 +293,14 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
   assert.equal(pdfLandscape(back), true, "the Word file is landscape");
 
   // Upright in the settings: the PDF follows.
-  await page.evaluate(() => { DATA.set.wide = false; });
+  await page.evaluate(() => { Editor.setSettings(Object.assign({}, Editor.data().set, { wide: false }), true); });
   await page.click('[data-out="pdf"]');
   await waitToast(page, "קובץ ה-PDF", 150000);
   const pdf2 = path.join(docs, "תח״י - נועה לוי - כיתה ד׳ (2).pdf");
   assert.ok(fs.existsSync(pdf2));
   assert.equal(pdfLandscape(pdf2), false);
   // The integrative form is always landscape.
-  await page.evaluate(() => { DATA.set.tpl = "int"; });
+  await page.evaluate(() => { Editor.setSettings(Object.assign({}, Editor.data().set, { tpl: "int" }), true); });
   await page.click('[data-out="pdf"]');
   await waitToast(page, "קובץ ה-PDF", 150000);
   const pdf3 = path.join(docs, "תח״י - נועה לוי - כיתה ד׳ (3).pdf");
@@ -369,7 +375,7 @@ test("logo: scaled to 600 px on its longer side as PNG, small kept, the same fil
   // Cancel: nothing stored, and the dialog opens again on the stored (empty) logo.
   await page.click('#setDlg .foot [data-close="setDlg"]');
   await page.waitForTimeout(700);
-  assert.equal(await page.evaluate(() => DATA.set.logo), "");
+  assert.equal(await page.evaluate(() => Editor.data().set.logo), "");
   assert.equal(app.readData().set.logo, "");
   await page.click("#setBtn");
   assert.deepEqual(await work(), { src: "", shown: false, x: false });
@@ -396,7 +402,7 @@ test("logo: scaled to 600 px on its longer side as PNG, small kept, the same fil
   await page.waitForFunction((s) => document.getElementById("sLogoPv").getAttribute("src") !== s, stored.set.logo);
   await page.keyboard.press("Escape");
   await page.waitForTimeout(700);
-  assert.equal(await page.evaluate(() => DATA.set.logo), stored.set.logo);
+  assert.equal(await page.evaluate(() => Editor.data().set.logo), stored.set.logo);
   assert.equal(app.readData().set.logo, stored.set.logo);
 
   // The Word file of the integrative form carries the logo picture.
@@ -438,7 +444,7 @@ test("backups: the list newest first, restore with its confirmation replaces pla
   assert.equal(await page.textContent("#askText"), "כל התוכניות יוחלפו במה שהיה אז (2 תוכניות).");
   assert.equal(await page.textContent("#askYes"), "כן, לשחזר");
   await page.click('#askDlg .foot [data-close="askDlg"]');
-  assert.equal(await page.evaluate(() => DATA.students[0].name), "היום");
+  assert.equal(await page.evaluate(() => Editor.data().students[0].name), "היום");
 
   await page.click('[data-bk="2026-03-05"]');
   await page.click("#askYes");
@@ -477,7 +483,7 @@ test("backup file: saved with today's name, opened twice adds its plans twice, t
   const saved = JSON.parse(fs.readFileSync(file, "utf8"));
   assert.deepEqual(saved.students.map((s) => s.id), ["pA", "pB"]);
   assert.equal(saved.set.school, "בית ספר הקובץ");
-  assert.equal(await page.evaluate(() => Out.backupName(new Date(2026, 2, 5))), "גיבוי תח״י 05-03-2026");
+  assert.equal(await page.evaluate(() => Backups.backupName(new Date(2026, 2, 5))), "גיבוי תח״י 05-03-2026");
   await page.context().close();
 
   // On another computer: one plan of its own, then the file opened twice.
@@ -520,7 +526,7 @@ test("backup file: saved with today's name, opened twice adds its plans twice, t
     const r = await waitToast(page2, "הקובץ הזה לא נראה כמו גיבוי של התוכנה.");
     assert.equal(r.bad, true, fn);
     assert.equal(await page2.isVisible("#askDlg"), false, fn);
-    assert.equal(await page2.evaluate(() => DATA.students.length), 5, fn);
+    assert.equal(await page2.evaluate(() => Editor.data().students.length), 5, fn);
   }
   await done(page2);
 });

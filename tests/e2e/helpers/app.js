@@ -132,7 +132,7 @@ async function openMain(browser, app, opts = {}) {
   if (opts.beforeGoto) await opts.beforeGoto(page);
   await page.goto(app.url);
   if (opts.accept !== false) {
-    await page.waitForFunction(() => typeof dataReady !== "undefined" && dataReady);
+    await page.waitForFunction(() => typeof Editor !== "undefined" && Editor.arrived());
     if (await page.locator("#about").isVisible()) {
       await page.check("#agree");
       await page.click("#startBtn");

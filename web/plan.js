@@ -1,0 +1,391 @@
+// Core.plan: every rule that changes a plan or the list of plans, as pure
+// functions over plain records. None changes its arguments. Each returns the
+// changed record (sharing whatever did not change), the very record it was
+// given when the action does not apply (an unknown id, the first record moved
+// up), or null when one of the limits refuses it. New ids come from Core.uid
+// unless the caller passes an id maker (the tests do, to know them).
+// "var Core" makes the extended object this module's Core when loaded on its
+// own in Node; in the page it is the same global object again.
+var Core = (function (Core, LIB) {
+  "use strict";
+
+  // What the model keeps (the normaliser cuts anything beyond these).
+  var LIMITS = { plans: 500, areas: 12, objs: 12, staff: 8 };
+  var COPY_TAIL = " - עותק";
+  var NAME_MAX = 60;
+  var DETAILS = ["name", "grade", "school", "year", "from", "to", "date", "writer", "notes"];
+  var OBJ_TEXTS = ["t", "m", "when"];
+  var STAFF_TEXTS = ["label", "name"];
+
+  function has(o, k) {
+    return Object.prototype.hasOwnProperty.call(o, k);
+  }
+
+  // A shallow copy with some keys changed; keys keep their order.
+  function copy(o, changes) {
+    var out = {}, k;
+    for (k in o) if (has(o, k)) out[k] = o[k];
+    for (k in changes) if (has(changes, k)) out[k] = changes[k];
+    return out;
+  }
+
+  function put(o, key, value) {
+    var ch = {};
+    ch[key] = value;
+    return copy(o, ch);
+  }
+
+  function indexOfId(list, id) {
+    for (var i = 0; i < list.length; i++) if (list[i] && list[i].id === id) return i;
+    return -1;
+  }
+
+  function replaced(list, i, v) {
+    var out = list.slice();
+    out[i] = v;
+    return out;
+  }
+
+  function room(list, kind) {
+    return Math.max(0, LIMITS[kind] - list.length);
+  }
+
+  // The library role with exactly this key, or null.
+  function roleOf(k) {
+    for (var i = 0; i < LIB.ROLES.length; i++) if (LIB.ROLES[i].k === k) return LIB.ROLES[i];
+    return null;
+  }
+
+  // The library objective an objective was made from, within the area's domain.
+  function libObjOf(L, id) {
+    return L && id ? Core.byId(L.obj, id) : null;
+  }
+
+  // ---- the list of plans -------------------------------------------------
+
+  function choose(doc, id) {
+    return Core.byId(doc.students, id) ? copy(doc, { cur: id }) : doc;
+  }
+
+  // A new plan with the settings' school, writer and year, first and current.
+  function newPlan(doc) {
+    if (!room(doc.students, "plans")) return null;
+    var set = doc.set || {};
+    var s = Core.student({ school: set.school, writer: set.writer, year: set.year });
+    return copy(doc, { students: [s].concat(doc.students), cur: s.id });
+  }
+
+  // A copy of a plan, first and current: new ids for the plan, its staff, areas
+  // and objectives, each method moved to its member's new id, and " - עותק"
+  // after the name, which is cut so the whole stays within 60 characters.
+  function duplicate(doc, id, newId) {
+    var src = Core.byId(doc.students, id);
+    if (!src) return doc;
+    if (!room(doc.students, "plans")) return null;
+    var make = newId || Core.uid;
+    var c = Core.student(JSON.parse(JSON.stringify(src)));
+    c.id = make();
+    c.name = (src.name || "").slice(0, NAME_MAX - COPY_TAIL.length) + COPY_TAIL;
+    var ids = {};
+    c.staff.forEach(function (m) { var n = make(); ids[m.id] = n; m.id = n; });
+    c.areas.forEach(function (a) {
+      a.id = make();
+      a.objs.forEach(function (o) {
+        o.id = make();
+        var meth = {};
+        Object.keys(o.meth).forEach(function (k) { meth[has(ids, k) ? ids[k] : k] = o.meth[k]; });
+        o.meth = meth;
+      });
+    });
+    return copy(doc, { students: [c].concat(doc.students), cur: c.id });
+  }
+
+  // Removes the plan; the first remaining plan becomes current.
+  function deletePlan(doc, id) {
+    var i = indexOfId(doc.students, id);
+    var list = doc.students.slice();
+    if (i >= 0) list.splice(i, 1);
+    return copy(doc, { students: list, cur: list.length ? list[0].id : "" });
+  }
+
+  // Appends the (normalised) plans of a backup file, as many as fit. A plan
+  // whose id is taken, by a plan already there or by one added before it from
+  // the same file, gets a fresh one; the first added plan becomes current.
+  // Gives the new data and the counts for the message.
+  function addPlans(doc, plans, newId) {
+    var make = newId || Core.uid;
+    var used = {};
+    doc.students.forEach(function (s) { used[s.id] = true; });
+    var take = plans.slice(0, room(doc.students, "plans")).map(function (s) {
+      var id = s.id;
+      while (used[id]) id = make();
+      used[id] = true;
+      return id === s.id ? s : copy(s, { id: id });
+    });
+    var next = take.length ? copy(doc, { students: doc.students.concat(take), cur: take[0].id }) : doc;
+    return { doc: next, added: take.length, offered: plans.length };
+  }
+
+  // ---- the pupil ---------------------------------------------------------
+
+  function setDetail(s, key, value) {
+    return DETAILS.indexOf(key) < 0 ? s : put(s, key, value);
+  }
+
+  // Library objective texts and measures that still read as the other gender
+  // follow the pupil; whatever the user changed stays, and so do the methods.
+  function setGender(s, g) {
+    if (g !== "m" && g !== "f") return s;
+    var other = { g: g === "m" ? "f" : "m", name: s.name, grade: s.grade };
+    var next = copy(s, { g: g });
+    next.areas = s.areas.map(function (a) {
+      var L = Core.dom(a.d);
+      return copy(a, { objs: a.objs.map(function (o) {
+        var lo = libObjOf(L, o.lib);
+        if (!lo) return o;
+        var ch = {};
+        if (o.t === Core.g(lo.t, other)) ch.t = Core.g(lo.t, next);
+        if (lo.m && o.m === Core.g(lo.m, other)) ch.m = Core.g(lo.m, next);
+        return copy(o, ch);
+      }) });
+    });
+    return next;
+  }
+
+  // ---- the staff -----------------------------------------------------------
+
+  // Every objective of every area gets a method for each member whose method
+  // there is empty (Core.fillMeth works in place, so on copies). `drop` names a
+  // member whose methods are removed first.
+  function refill(s, drop) {
+    return copy(s, { areas: s.areas.map(function (a) {
+      var c = copy(a, { objs: a.objs.map(function (o) {
+        var meth = copy(o.meth, {});
+        if (drop != null) delete meth[drop];
+        return copy(o, { meth: meth });
+      }) });
+      Core.fillMeth(c, s);
+      return c;
+    }) });
+  }
+
+  // The new member takes the first library role nobody has yet (or the first
+  // role when all are taken) and receives library methods everywhere.
+  function addStaff(s, newId) {
+    if (!room(s.staff, "staff")) return null;
+    var have = s.staff.map(function (m) { return m.role; });
+    var role = LIB.ROLES.filter(function (r) { return have.indexOf(r.k) < 0; })[0] || LIB.ROLES[0];
+    var m = Core.staff({ id: newId ? newId() : "", role: role.k });
+    return refill(copy(s, { staff: s.staff.concat([m]) }));
+  }
+
+  function setStaffText(s, id, field, value) {
+    var i = indexOfId(s.staff, id);
+    if (i < 0 || STAFF_TEXTS.indexOf(field) < 0) return s;
+    return copy(s, { staff: replaced(s.staff, i, put(s.staff[i], field, value)) });
+  }
+
+  // A label that is empty or still the old role's name follows the role; the
+  // member's methods are replaced by the library's for the new role.
+  function changeRole(s, id, k) {
+    var i = indexOfId(s.staff, id), nr = roleOf(k);
+    if (i < 0 || !nr) return s;
+    var m = s.staff[i], old = roleOf(m.role);
+    var label = !m.label || (old && m.label === old.n) ? nr.n : m.label;
+    var next = copy(s, { staff: replaced(s.staff, i, copy(m, { role: k, label: label })) });
+    return refill(next, id);
+  }
+
+  function removeStaff(s, id) {
+    var i = indexOfId(s.staff, id);
+    if (i < 0) return s;
+    var staff = s.staff.slice();
+    staff.splice(i, 1);
+    return copy(s, { staff: staff, areas: s.areas.map(function (a) {
+      return copy(a, { objs: a.objs.map(function (o) {
+        var meth = copy(o.meth, {});
+        delete meth[id];
+        return copy(o, { meth: meth });
+      }) });
+    }) });
+  }
+
+  // ---- moving and removing records ---------------------------------------
+
+  // The list with the record of this id swapped with the one before it, or the
+  // same list for the first record and for an unknown id.
+  function movedUp(list, id) {
+    var i = indexOfId(list, id);
+    if (i <= 0) return list;
+    var out = list.slice();
+    out[i] = list[i - 1];
+    out[i - 1] = list[i];
+    return out;
+  }
+
+  function without(list, id) {
+    var i = indexOfId(list, id);
+    if (i < 0) return list;
+    var out = list.slice();
+    out.splice(i, 1);
+    return out;
+  }
+
+  // ---- areas -----------------------------------------------------------------
+
+  // The plan with one area changed by fn (which may give the same area back,
+  // or null for a refusal).
+  function withArea(s, areaId, fn) {
+    var i = indexOfId(s.areas, areaId);
+    if (i < 0) return s;
+    var a = fn(s.areas[i]);
+    if (a === s.areas[i]) return s;
+    return a ? copy(s, { areas: replaced(s.areas, i, a) }) : null;
+  }
+
+  function withList(s, key, list) {
+    return list === s[key] ? s : put(s, key, list);
+  }
+
+  function addArea(s, d) {
+    if (!room(s.areas, "areas")) return null;
+    return copy(s, { areas: s.areas.concat([Core.area({ d: d })]) });
+  }
+
+  function moveArea(s, areaId) { return withList(s, "areas", movedUp(s.areas, areaId)); }
+  function removeArea(s, areaId) { return withList(s, "areas", without(s.areas, areaId)); }
+
+  function setArea(s, areaId, ch) {
+    return withArea(s, areaId, function (a) { return copy(a, ch); });
+  }
+
+  function setRaw(s, areaId, text) { return setArea(s, areaId, { raw: text }); }
+
+  // Typing the baseline keeps it as written; formulating again makes it automatic.
+  function editBase(s, areaId, text) { return setArea(s, areaId, { base: text, baseAuto: false }); }
+  function regenBase(s, areaId) { return setArea(s, areaId, { base: "", baseAuto: true }); }
+
+  // Choosing a goal of the domain makes the goal automatic again, dropping an
+  // edited text; typing it keeps it as written.
+  function chooseGoal(s, areaId, i) {
+    return withArea(s, areaId, function (a) {
+      var L = Core.dom(a.d);
+      if (!L || !(i >= 0 && i < L.goals.length)) return a;
+      return copy(a, { goalI: i, goalAuto: true, goal: "" });
+    });
+  }
+  function editGoal(s, areaId, text) { return setArea(s, areaId, { goal: text, goalAuto: false }); }
+
+  // A mark is removed when present and appended otherwise, so marks stay in
+  // the order they were made. kind "s" marks a strength, any other a difficulty.
+  function toggleMark(s, areaId, kind, i) {
+    var key = kind === "s" ? "str" : "dif";
+    return withArea(s, areaId, function (a) {
+      var list = a[key].slice(), at = list.indexOf(i);
+      if (at >= 0) list.splice(at, 1);
+      else list.push(i);
+      return put(a, key, list);
+    });
+  }
+
+  // ---- objectives ------------------------------------------------------------
+
+  // Replaces the area's objectives by those built from its difficulties.
+  function buildObjs(s, areaId) {
+    return withArea(s, areaId, function (a) {
+      return copy(a, { objs: Core.autoObjs(a, s).slice(0, LIMITS.objs) });
+    });
+  }
+
+  function addObj(s, areaId, make) {
+    return withArea(s, areaId, function (a) {
+      return room(a.objs, "objs") ? copy(a, { objs: a.objs.concat([make(a)]) }) : null;
+    });
+  }
+
+  // A free objective: empty text and measure, evaluated at the plan's end, an
+  // empty method for every member.
+  function addFreeObj(s, areaId) {
+    return addObj(s, areaId, function () {
+      var meth = {};
+      s.staff.forEach(function (m) { meth[m.id] = ""; });
+      return Core.obj({ t: "", m: "", when: Core.periodMonths(s), meth: meth });
+    });
+  }
+
+  function addLibObj(s, areaId, libId) {
+    return addObj(s, areaId, function (a) { return Core.libObj(a, libId, s); });
+  }
+
+  function withObj(s, areaId, objId, fn) {
+    return withArea(s, areaId, function (a) {
+      var i = indexOfId(a.objs, objId);
+      return i < 0 ? a : copy(a, { objs: replaced(a.objs, i, fn(a.objs[i])) });
+    });
+  }
+
+  function setObjText(s, areaId, objId, field, value) {
+    if (OBJ_TEXTS.indexOf(field) < 0) return s;
+    return withObj(s, areaId, objId, function (o) { return put(o, field, value); });
+  }
+
+  function setMethod(s, areaId, objId, staffId, value) {
+    return withObj(s, areaId, objId, function (o) { return put(o, "meth", put(o.meth, staffId, value)); });
+  }
+
+  function moveObj(s, areaId, objId) {
+    return withArea(s, areaId, function (a) { return withList(a, "objs", movedUp(a.objs, objId)); });
+  }
+
+  function removeObj(s, areaId, objId) {
+    return withArea(s, areaId, function (a) { return withList(a, "objs", without(a.objs, objId)); });
+  }
+
+  // Puts a removed objective back at its old position (or last, when the list
+  // got shorter); nothing when its area is gone or it is back already.
+  function restoreObj(s, areaId, o, at) {
+    return withArea(s, areaId, function (a) {
+      if (indexOfId(a.objs, o.id) >= 0) return a;
+      if (!room(a.objs, "objs")) return null;
+      var objs = a.objs.slice();
+      objs.splice(Math.min(at, objs.length), 0, o);
+      return copy(a, { objs: objs });
+    });
+  }
+
+  Core.plan = {
+    LIMITS: LIMITS,
+    room: room,
+    roleOf: roleOf,
+    choose: choose,
+    newPlan: newPlan,
+    duplicate: duplicate,
+    deletePlan: deletePlan,
+    addPlans: addPlans,
+    setDetail: setDetail,
+    setGender: setGender,
+    addStaff: addStaff,
+    setStaffText: setStaffText,
+    changeRole: changeRole,
+    removeStaff: removeStaff,
+    addArea: addArea,
+    moveArea: moveArea,
+    removeArea: removeArea,
+    setRaw: setRaw,
+    editBase: editBase,
+    regenBase: regenBase,
+    chooseGoal: chooseGoal,
+    editGoal: editGoal,
+    toggleMark: toggleMark,
+    buildObjs: buildObjs,
+    addFreeObj: addFreeObj,
+    addLibObj: addLibObj,
+    setObjText: setObjText,
+    setMethod: setMethod,
+    moveObj: moveObj,
+    removeObj: removeObj,
+    restoreObj: restoreObj
+  };
+  return Core;
+})(typeof Core !== "undefined" ? Core : require("./core.js"), typeof LIB !== "undefined" ? LIB : require("./lib.js"));
+if (typeof module !== "undefined" && module.exports) module.exports = Core;

@@ -1,0 +1,67 @@
+// Staff: the treating staff panel's rows, typing a label or a name, adding a
+// member, changing a member's role and removing a member.
+var Staff = (function () {
+  "use strict";
+  var $ = Base.$, esc = Markup.esc;
+
+  function draw() {
+    var s = Editor.plan(), box = $("staff");
+    if (!s || !box) return;
+    if (!s.staff.length) { box.innerHTML = '<p class="hint">מוסיפים לפחות איש צוות אחד.</p>'; return; }
+    box.innerHTML = s.staff.map(function (m) {
+      return '<div class="srow" data-sid="' + esc(m.id) + '"><select data-f="role" aria-label="תפקיד">' +
+        LIB.ROLES.map(function (r) {
+          return '<option value="' + esc(r.k) + '"' + (r.k === m.role ? " selected" : "") + ">" + esc(r.n) + "</option>";
+        }).join("") + "</select>" +
+        '<input type="text" data-f="label" maxlength="60" placeholder="שם התפקיד במסמך" aria-label="שם התפקיד במסמך" value="' + esc(m.label) + '">' +
+        '<input type="text" data-f="name" maxlength="60" placeholder="שם (לא חובה)" aria-label="שם איש הצוות" value="' + esc(m.name) + '">' +
+        '<button type="button" class="x" data-rm title="הסרה" aria-label="הסרת איש הצוות">×</button></div>';
+    }).join("");
+  }
+
+  // The member whose row holds the element, in the current plan.
+  function memberOf(el) {
+    var row = el.closest("[data-sid]"), s = Editor.plan();
+    return row && s ? Core.byId(s.staff, row.getAttribute("data-sid")) : null;
+  }
+
+  // Staff rows, area blocks and counts after the staff changed.
+  function drawWithAreas() {
+    draw();
+    Areas.draw();
+    EditorView.info();
+  }
+
+  // Typing a label or a name rewrites the method captions in place.
+  function setText(el, field) {
+    var s = Editor.plan(), m = memberOf(el);
+    if (!m || !Editor.update(s, Core.plan.setStaffText(s, m.id, field, el.value))) return;
+    Objectives.drawMethLabels();
+  }
+
+  function add() {
+    var s = Editor.plan();
+    if (s && Editor.update(s, Core.plan.addStaff(s))) drawWithAreas();
+  }
+
+  function changeRole(el) {
+    var s = Editor.plan(), m = memberOf(el);
+    if (!m || !Editor.update(s, Core.plan.changeRole(s, m.id, el.value))) return;
+    draw();
+    Areas.draw();
+  }
+
+  function remove(el) {
+    var s = Editor.plan(), m = memberOf(el);
+    if (!m) return;
+    var role = Core.plan.roleOf(m.role);
+    Base.ask("להסיר את " + (m.label || (role && role.n) || "") + "?",
+      "דרכי העבודה שנכתבו עבורו בכל היעדים יימחקו.", "הסרה", function () {
+        var now = Editor.still(s);
+        if (!now || !Editor.update(now, Core.plan.removeStaff(now, m.id))) return;
+        if (Editor.isCurrent(now)) drawWithAreas();
+      });
+  }
+
+  return { draw: draw, setText: setText, add: add, changeRole: changeRole, remove: remove };
+})();
