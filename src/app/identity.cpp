@@ -54,7 +54,9 @@ std::string hostOf(std::string_view url) {
     return std::string(url);
 }
 
-const AppIdentity& app() { return g_app; }
+const AppIdentity& app() {
+    return g_app;
+}
 
 void initApp() {
     AppIdentity& a = g_app;
@@ -69,8 +71,8 @@ void initApp() {
     a.Sig = res::res_sig();
     a.Emblem = res::res_emblem();
     a.Logo = res::res_logo();
-    for (std::string* text : {&a.PageHTML, &a.KitHTML, &a.CoreJS, &a.BaseHTML, &a.BaseCSS,
-                              &a.BaseJS, &a.Sig}) {
+    for (std::string* text :
+         {&a.PageHTML, &a.KitHTML, &a.CoreJS, &a.BaseHTML, &a.BaseCSS, &a.BaseJS, &a.Sig}) {
         replaceAll(*text, "__SITEURL__", a.SiteURL);
         replaceAll(*text, "__SITEHOST__", a.SiteHost);
     }

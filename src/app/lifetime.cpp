@@ -27,8 +27,12 @@ const std::string& sessionToken() {
     return token;
 }
 
-const std::string& listenAddress() { return g_listen; }
-void setListenAddress(std::string address) { g_listen = std::move(address); }
+const std::string& listenAddress() {
+    return g_listen;
+}
+void setListenAddress(std::string address) {
+    g_listen = std::move(address);
+}
 
 void seen() {
     std::lock_guard lock(g_lastMu);
@@ -55,7 +59,9 @@ int busyCount() {
     return g_busy;
 }
 
-void quitNow() { _exit(0); }
+void quitNow() {
+    _exit(0);
+}
 
 std::chrono::milliseconds idleLimit() {
     const char* env = std::getenv("PRAVIK_IDLE_MS");
@@ -68,7 +74,8 @@ std::chrono::milliseconds idleLimit() {
 
 void watchWindows(std::chrono::milliseconds idle) {
     // Check as often as the windows call (5 s), or more often for a short limit.
-    auto period = std::min<std::chrono::milliseconds>(std::chrono::seconds(5), idle / 9 + std::chrono::milliseconds(1));
+    auto period = std::min<std::chrono::milliseconds>(std::chrono::seconds(5),
+                                                      idle / 9 + std::chrono::milliseconds(1));
     for (;;) {
         std::this_thread::sleep_for(period);
         auto last = lastRequest();  // the lock is released before busy() takes its own

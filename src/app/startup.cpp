@@ -27,7 +27,8 @@ int listenOn(int port) {
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return -1;
     }
@@ -49,15 +50,22 @@ std::string capture(std::string_view body, std::string_view prefix, bool (*inCla
         size_t start = pos + prefix.size();
         size_t end = start;
         while (end < body.size() && inClass(body[end])) ++end;
-        if (end > start && body.substr(end, suffix.size()) == suffix) return std::string(body.substr(start, end - start));
+        if (end > start && body.substr(end, suffix.size()) == suffix)
+            return std::string(body.substr(start, end - start));
         pos = pos + 1;
     }
     return {};
 }
 
-bool hexLower(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool versionChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool hexLower(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+bool versionChar(char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+}
+bool letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 
@@ -91,7 +99,9 @@ void askToQuit(const std::string& address, const std::string& token) {
     (void)http::exchange(r);
 }
 
-void openMain() { platform::openApp("http://" + listenAddress() + "/", 1400, 900, true); }
+void openMain() {
+    platform::openApp("http://" + listenAddress() + "/", 1400, 900, true);
+}
 
 void run() {
     std::string address = "127.0.0.1:" + std::to_string(standardPort());

@@ -35,7 +35,9 @@ Response jsonAnswer(int status, std::string body) {
     return r;
 }
 
-Result ping(Request&) { return Value{}; }
+Result ping(Request&) {
+    return Value{};
+}
 
 Result link(Request& req) {
     auto m = decodeBody(req);
@@ -112,37 +114,65 @@ Handler jsonRoute(Operation op) {
 }
 
 Handler handler(std::function<void()> quit) {
-    auto mainPage = std::make_shared<const std::string>(fillPage(app().PageHTML, std::nullopt, std::nullopt));
+    auto mainPage =
+        std::make_shared<const std::string>(fillPage(app().PageHTML, std::nullopt, std::nullopt));
 
-    auto routes = std::make_shared<std::vector<Route>>(std::vector<Route>{
-        {"/", Kind::Page, [mainPage](Request& req) {
-             if (req.path != "/") return refuse(404, "404 page not found");
-             return page(*mainPage);
-         }},
-        {"/kit", Kind::Page, kitRoute},
-        {"/api/ping", Kind::Json, jsonRoute(ping)},
-        {"/api/state", Kind::Json, jsonRoute(opState)},
-        {"/api/accept", Kind::Json, jsonRoute(opAccept)},
-        {"/api/draft", Kind::Json, jsonRoute(opDraft)},
-        {"/api/data", Kind::Json, jsonRoute(opData)},
-        {"/api/backupfile", Kind::Json, jsonRoute(opBackupFile)},
-        {"/api/csv", Kind::Json, jsonRoute(opCsv)},
-        {"/api/backups", Kind::Json, jsonRoute(opBackups)},
-        {"/api/backupread", Kind::Json, jsonRoute(opBackupRead)},
-        {"/api/print", Kind::Json, jsonRoute(opPrint)},
-        {"/api/pdf", Kind::Json, jsonRoute(opPdf)},
-        {"/api/docx", Kind::Json, jsonRoute(opDocx)},
-        {"/api/folder", Kind::Json, jsonRoute(opFolder)},
-        {"/api/link", Kind::Json, jsonRoute(link)},
-        {"/api/news", Kind::Json, jsonRoute(opNews)},
-        {"/api/adseen", Kind::Json, jsonRoute(opAdseen)},
-        {"/api/quit", Kind::Json, jsonRoute([quit](Request&) { return quitRoute(quit); })},
-        {"/gosite", Kind::Bare, [](Request&) {
-             platform::openBrowser(app().SiteURL);
-             return noContent();
-         }},
-        {"/alive", Kind::Bare, [](Request&) { return noContent(); }},
-    });
+    auto routes = std::make_shared<std::vector<Route>>(std::
+                                                           vector<Route>{
+                                                               {"/", Kind::Page,
+                                                                [mainPage](Request& req) {
+                                                                    if (req.path != "/")
+                                                                        return refuse(
+                                                                            404,
+                                                                            "404 page not found");
+                                                                    return page(*mainPage);
+                                                                }},
+                                                               {"/kit", Kind::Page, kitRoute},
+                                                               {"/api/ping", Kind::Json,
+                                                                jsonRoute(ping)},
+                                                               {"/api/state", Kind::Json,
+                                                                jsonRoute(opState)},
+                                                               {"/api/accept", Kind::Json,
+                                                                jsonRoute(opAccept)},
+                                                               {"/api/draft", Kind::Json,
+                                                                jsonRoute(opDraft)},
+                                                               {"/api/data", Kind::Json,
+                                                                jsonRoute(opData)},
+                                                               {"/api/backupfile", Kind::Json,
+                                                                jsonRoute(opBackupFile)},
+                                                               {"/api/csv", Kind::Json,
+                                                                jsonRoute(opCsv)},
+                                                               {"/api/backups", Kind::Json,
+                                                                jsonRoute(opBackups)},
+                                                               {"/api/backupread", Kind::Json,
+                                                                jsonRoute(opBackupRead)},
+                                                               {"/api/print", Kind::Json,
+                                                                jsonRoute(opPrint)},
+                                                               {"/api/pdf", Kind::Json,
+                                                                jsonRoute(opPdf)},
+                                                               {"/api/docx", Kind::Json,
+                                                                jsonRoute(opDocx)},
+                                                               {"/api/folder", Kind::Json,
+                                                                jsonRoute(opFolder)},
+                                                               {"/api/link", Kind::Json,
+                                                                jsonRoute(link)},
+                                                               {"/api/news", Kind::Json,
+                                                                jsonRoute(opNews)},
+                                                               {"/api/adseen", Kind::Json,
+                                                                jsonRoute(opAdseen)},
+                                                               {"/api/quit", Kind::Json,
+                                                                jsonRoute([quit](Request&) {
+                                                                    return quitRoute(quit);
+                                                                })},
+                                                               {"/gosite", Kind::Bare,
+                                                                [](Request&) {
+                                                                    platform::openBrowser(
+                                                                        app().SiteURL);
+                                                                    return noContent();
+                                                                }},
+                                                               {"/alive", Kind::Bare,
+                                                                [](Request&) { return noContent(); }},
+                                                           });
 
     return [routes](Request& req) -> Response {
         if (req.hostCount != 1 || req.host != listenAddress()) return refuse(403, "forbidden");

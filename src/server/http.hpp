@@ -29,15 +29,17 @@ struct Request {
     bool bodyTooLarge = false;  // reading went past the limit
     bool bodyFailed = false;    // the body could not be read
 
-    std::string header(std::string_view name) const;      // first value, or empty
-    std::string queryValue(std::string_view key) const;   // first value, decoded
+    std::string header(std::string_view name) const;     // first value, or empty
+    std::string queryValue(std::string_view key) const;  // first value, decoded
 };
 
 struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    void set(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
+    void set(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+    }
 };
 
 // What an operation of a JSON route gives: a JSON text, nothing ({"ok":true}),

@@ -21,12 +21,13 @@ using error_code = boost::system::error_code;
 
 namespace {
 
-constexpr auto kHeaderTime = std::chrono::seconds(10);   // to read a request's headers
-constexpr auto kIdleTime = std::chrono::minutes(5);      // an idle keep-alive connection
-constexpr size_t kDrainLimit = 64 * 1024 * 1024;         // the most we read of an unwanted body
+constexpr auto kHeaderTime = std::chrono::seconds(10);  // to read a request's headers
+constexpr auto kIdleTime = std::chrono::minutes(5);     // an idle keep-alive connection
+constexpr size_t kDrainLimit = 64 * 1024 * 1024;        // the most we read of an unwanted body
 
 // Runs the context until the one started operation has finished.
-error_code runOnce(asio::io_context& ioc, const std::function<void(std::function<void(error_code, size_t)>)>& start,
+error_code runOnce(asio::io_context& ioc,
+                   const std::function<void(std::function<void(error_code, size_t)>)>& start,
                    size_t* n = nullptr) {
     error_code result = asio::error::operation_aborted;
     bool done = false;
@@ -49,7 +50,7 @@ std::string lower(std::string_view s) {
 }
 
 class Connection {
-public:
+  public:
     Connection(std::unique_ptr<asio::io_context> ioc, tcp::socket socket, Handler& handler)
         : ioc_(std::move(ioc)), stream_(std::move(socket)), handler_(handler) {}
 
@@ -61,7 +62,7 @@ public:
         stream_.socket().close(ec);
     }
 
-private:
+  private:
     // Serves one request; false when the connection is to be closed.
     bool serveOne() {
         bhttp::request_parser<bhttp::string_body> parser;
@@ -74,20 +75,23 @@ private:
         if (buffer_.size() == 0) {
             stream_.expires_after(kIdleTime);
             size_t n = 0;
-            error_code ec = runOnce(*ioc_, [&](auto cb) { stream_.async_read_some(buffer_.prepare(8192), cb); }, &n);
+            error_code ec = runOnce(
+                *ioc_, [&](auto cb) { stream_.async_read_some(buffer_.prepare(8192), cb); }, &n);
             if (ec) return false;
             buffer_.commit(n);
         }
         stream_.expires_after(kHeaderTime);
-        error_code ec = runOnce(*ioc_, [&](auto cb) { bhttp::async_read_header(stream_, buffer_, parser, cb); });
+        error_code ec = runOnce(
+            *ioc_, [&](auto cb) { bhttp::async_read_header(stream_, buffer_, parser, cb); });
         if (ec) {
             if (ec == bhttp::error::header_limit || ec == bhttp::error::bad_target ||
                 ec == bhttp::error::bad_method || ec == bhttp::error::bad_version ||
                 ec == bhttp::error::bad_field || ec == bhttp::error::bad_value ||
                 ec == bhttp::error::bad_line_ending || ec == bhttp::error::bad_content_length ||
                 ec == bhttp::error::bad_transfer_encoding || ec == bhttp::error::bad_chunk) {
-                writeRaw("HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                         "Connection: close\r\nContent-Length: 12\r\n\r\n400 Bad Request");
+                writeRaw(
+                    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                    "Connection: close\r\nContent-Length: 12\r\n\r\n400 Bad Request");
             }
             return false;
         }
@@ -105,7 +109,8 @@ private:
         }
         splitTarget(req);
 
-        const bool hasBody = parser.chunked() || (parser.content_length() && *parser.content_length() > 0);
+        const bool hasBody =
+            parser.chunked() || (parser.content_length() && *parser.content_length() > 0);
         bool bodyDone = !hasBody;
         bool mustClose = false;
 
@@ -130,7 +135,8 @@ private:
                 buffer_.consume(have);
                 if (have < len) {
                     error_code e = runOnce(*ioc_, [&](auto cb) {
-                        asio::async_read(stream_, asio::buffer(req.body.data() + have, len - have), cb);
+                        asio::async_read(stream_, asio::buffer(req.body.data() + have, len - have),
+                                         cb);
                     });
                     if (e) {
                         req.body.clear();
@@ -141,7 +147,8 @@ private:
                 return;
             }
             parser.body_limit(kBodyLimit);
-            error_code e = runOnce(*ioc_, [&](auto cb) { bhttp::async_read(stream_, buffer_, parser, cb); });
+            error_code e =
+                runOnce(*ioc_, [&](auto cb) { bhttp::async_read(stream_, buffer_, parser, cb); });
             if (e == bhttp::error::body_limit) {
                 req.bodyTooLarge = true;
                 mustClose = true;
@@ -181,7 +188,8 @@ private:
         if (t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0) {
             size_t p = t.find("://") + 3;
             size_t end = t.find_first_of("/?", p);
-            req.host = std::string(t.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
+            req.host = std::string(
+                t.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
             req.hostCount = 1;
             t = end == std::string_view::npos ? std::string_view("/") : t.substr(end);
             if (!t.empty() && t.front() == '?') {
@@ -209,9 +217,13 @@ private:
         while (left > 0) {
             stream_.expires_after(std::chrono::seconds(10));
             size_t n = 0;
-            error_code ec = runOnce(*ioc_, [&](auto cb) {
-                stream_.async_read_some(asio::buffer(sink.data(), std::min<uint64_t>(sink.size(), left)), cb);
-            }, &n);
+            error_code ec = runOnce(
+                *ioc_,
+                [&](auto cb) {
+                    stream_.async_read_some(
+                        asio::buffer(sink.data(), std::min<uint64_t>(sink.size(), left)), cb);
+                },
+                &n);
             if (ec) break;
             left -= n;
         }
@@ -230,7 +242,8 @@ private:
         while (total < kDrainLimit && std::chrono::steady_clock::now() < until) {
             stream_.expires_at(until);
             size_t n = 0;
-            error_code e = runOnce(*ioc_, [&](auto cb) { stream_.async_read_some(asio::buffer(sink), cb); }, &n);
+            error_code e = runOnce(
+                *ioc_, [&](auto cb) { stream_.async_read_some(asio::buffer(sink), cb); }, &n);
             if (e) break;
             total += n;
         }
@@ -290,7 +303,8 @@ std::string unescape(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() + 0 && hexVal(s[i + 1]) >= 0 && hexVal(s[i + 2]) >= 0) {
+        } else if (s[i] == '%' && i + 2 < s.size() + 0 && hexVal(s[i + 1]) >= 0 &&
+                   hexVal(s[i + 2]) >= 0) {
             out.push_back(static_cast<char>(hexVal(s[i + 1]) * 16 + hexVal(s[i + 2])));
             i += 2;
         } else {

@@ -285,8 +285,10 @@ std::expected<std::string, std::string> getJSON(const std::string& address) {
 // A site file, read with lone surrogate escapes mended (they are valid JSON).
 static bool parseSite(rapidjson::Document& d, std::string_view text) {
     d.Parse<kParseFlags>(text.data(), text.size());
-    if (d.HasParseError() && d.GetParseError() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
-        if (auto mended = json::mendLoneSurrogates(text)) d.Parse<kParseFlags>(mended->data(), mended->size());
+    if (d.HasParseError() &&
+        d.GetParseError() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
+        if (auto mended = json::mendLoneSurrogates(text))
+            d.Parse<kParseFlags>(mended->data(), mended->size());
     }
     return !d.HasParseError();
 }

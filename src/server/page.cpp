@@ -43,7 +43,9 @@ std::string replacePass(std::string_view in, const Pairs& pairs) {
 
 }  // namespace
 
-std::string dataURI(std::string_view png) { return "data:image/png;base64," + base64Encode(png); }
+std::string dataURI(std::string_view png) {
+    return "data:image/png;base64," + base64Encode(png);
+}
 
 std::string escapeJSONForPage(std::string_view j) {
     std::string out;

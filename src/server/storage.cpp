@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,10 +15,6 @@
 #include <fstream>
 #include <future>
 #include <mutex>
-#include <rapidjson/document.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <sstream>
 #include <vector>
 
@@ -40,7 +40,8 @@ std::mutex g_prefsMu;
 std::string sysError(const char* op, const fs::path& path, int err) {
     // Shaped like the system's own message: "open /x/prefs.json.tmp: permission denied".
     std::string msg = std::strerror(err);
-    if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+    if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
+        msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
     return std::string(op) + " " + path.string() + ": " + msg;
 }
 
@@ -53,7 +54,8 @@ std::expected<void, std::string> makeDirs(const fs::path& dir) {
         return std::unexpected(sysError("mkdir", dir, ENOTDIR));
     }
     if (auto r = makeDirs(dir.parent_path()); !r) return r;
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(sysError("mkdir", dir, errno));
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+        return std::unexpected(sysError("mkdir", dir, errno));
     return {};
 }
 
@@ -150,8 +152,12 @@ bool writePrefsTo(W& w, const Prefs& p) {
 
 }  // namespace
 
-fs::path dataPath() { return platform::configDir() / "data.json"; }
-fs::path backupDir() { return platform::configDir() / "backups"; }
+fs::path dataPath() {
+    return platform::configDir() / "data.json";
+}
+fs::path backupDir() {
+    return platform::configDir() / "backups";
+}
 
 fs::path outputDir() {
     fs::path dir = platform::documentsDir() / std::string(AppIdentity::Folder);
@@ -159,7 +165,9 @@ fs::path outputDir() {
     return dir;
 }
 
-std::mutex& prefsLock() { return g_prefsMu; }
+std::mutex& prefsLock() {
+    return g_prefsMu;
+}
 
 std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string_view bytes,
                                                const std::function<bool()>& commit) {
@@ -179,7 +187,8 @@ std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string
     }
     if (::close(fd) != 0) return std::unexpected(sysError("close", tmp, errno));
     if (commit && !commit()) return std::unexpected(std::string(kNotCommitted));
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return std::unexpected(sysError("rename", tmp, errno));
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        return std::unexpected(sysError("rename", tmp, errno));
     // The rename itself reaches the disk only when the folder does.
     int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -194,16 +203,20 @@ Prefs loadPrefs() {
     auto text = readFile(platform::configDir() / "prefs.json");
     if (!text) return p;
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(text->data(), text->size());
+    d.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(text->data(),
+                                                                                    text->size());
     if (d.HasParseError() || !d.IsObject()) return p;
     for (auto& m : d.GetObject()) {
         std::string key(m.name.GetString(), m.name.GetStringLength());
-        std::transform(key.begin(), key.end(), key.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; });
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; });
         if (key == "accepted" && m.value.IsBool()) {
             p.Accepted = m.value.GetBool();
         } else if (key == "seen" && m.value.IsObject()) {
             for (auto& e : m.value.GetObject())
-                if (e.value.IsBool()) p.Seen[std::string(e.name.GetString(), e.name.GetStringLength())] = e.value.GetBool();
+                if (e.value.IsBool())
+                    p.Seen[std::string(e.name.GetString(), e.name.GetStringLength())] =
+                        e.value.GetBool();
         }
     }
     return p;
@@ -273,7 +286,8 @@ std::string safeName(std::string_view name, std::string_view fallback) {
     return out;
 }
 
-std::optional<fs::path> freePath(const fs::path& folder, const std::string& name, const std::string& ext) {
+std::optional<fs::path> freePath(const fs::path& folder, const std::string& name,
+                                 const std::string& ext) {
     fs::path candidate = folder / (name + ext);
     for (int n = 2; n < kFreePathTries + 2; ++n) {
         if (absent(candidate)) return candidate;
@@ -320,7 +334,8 @@ Result opAccept(Request&) {
 Result opDraft(Request& req) {
     auto v = rawBody(req);
     if (!v) return std::unexpected(std::string(kBadBody));
-    if (auto r = writeFileSafe(platform::configDir() / "draft.json", *v); !r) return std::unexpected(r.error());
+    if (auto r = writeFileSafe(platform::configDir() / "draft.json", *v); !r)
+        return std::unexpected(r.error());
     return Value{};
 }
 
@@ -328,8 +343,12 @@ Result opData(Request& req) {
     if (req.readBody) req.readBody();
     if (req.bodyTooLarge || req.bodyFailed) return std::unexpected(std::string(kBadBody));
     std::string_view whole = req.body;
-    while (!whole.empty() && std::string_view(" \t\r\n").find(whole.front()) != std::string_view::npos) whole.remove_prefix(1);
-    while (!whole.empty() && std::string_view(" \t\r\n").find(whole.back()) != std::string_view::npos) whole.remove_suffix(1);
+    while (!whole.empty() &&
+           std::string_view(" \t\r\n").find(whole.front()) != std::string_view::npos)
+        whole.remove_prefix(1);
+    while (!whole.empty() &&
+           std::string_view(" \t\r\n").find(whole.back()) != std::string_view::npos)
+        whole.remove_suffix(1);
 
     std::lock_guard lock(g_dataMu);
     std::string_view v = whole;
@@ -337,9 +356,11 @@ Result opData(Request& req) {
     if (whole.size() >= kSpeculateFrom) {
         // The usual save is one whole value: validate it while its bytes go
         // to disk; the rename waits for the verdict.
-        auto verdict = std::async(std::launch::async, [whole] { return json::isWholeValueFast(whole); });
+        auto verdict =
+            std::async(std::launch::async, [whole] { return json::isWholeValueFast(whole); });
         auto r = writeFileSafe(dataPath(), whole, [&] { return verdict.get(); });
-        if (r) written = true;
+        if (r)
+            written = true;
         else if (r.error() != kNotCommitted && verdict.valid() && verdict.get())
             return std::unexpected(std::string(kSaveFailed));
     }
@@ -363,13 +384,15 @@ Result opBackups(Request&) {
     bool first = true;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         const std::string& n = *it;
-        if (n.size() < 10 || n.rfind("data-", 0) != 0 || n.compare(n.size() - 5, 5, ".json") != 0) continue;
+        if (n.size() < 10 || n.rfind("data-", 0) != 0 || n.compare(n.size() - 5, 5, ".json") != 0)
+            continue;
         std::error_code ec;
         auto size = fs::file_size(backupDir() / n, ec);
         if (ec) size = 0;
         if (!first) out += ",";
         first = false;
-        out += "{\"day\":" + json::quote(n.substr(5, n.size() - 10)) + ",\"size\":" + std::to_string(size) + "}";
+        out += "{\"day\":" + json::quote(n.substr(5, n.size() - 10)) +
+               ",\"size\":" + std::to_string(size) + "}";
     }
     out += "]";
     return out;
@@ -391,7 +414,8 @@ Result opBackupFile(Request& req) {
     if (!m || !json::getString(*m, "name", name)) return std::unexpected(std::string(kBadBody));
     std::string_view data;
     if (auto it = m->find("data"); it != m->end()) data = it->second.raw;
-    auto path = freePath(outputDir(), safeName(name, AppIdentity::AppTitle), std::string(AppIdentity::Ext));
+    auto path =
+        freePath(outputDir(), safeName(name, AppIdentity::AppTitle), std::string(AppIdentity::Ext));
     if (!path || !writeDirect(*path, data)) return std::unexpected(std::string(kSaveFailed));
     platform::selectInFolder(*path);
     return "{\"path\":" + json::quote(path->string()) + "}";
@@ -403,7 +427,8 @@ Result opCsv(Request& req) {
     if (!m || !json::getString(*m, "name", name) || !json::getString(*m, "text", text))
         return std::unexpected(std::string(kBadBody));
     auto path = freePath(outputDir(), safeName(name, AppIdentity::AppTitle), ".csv");
-    if (!path || !writeDirect(*path, "\xEF\xBB\xBF", text)) return std::unexpected(std::string(kSaveFailed));
+    if (!path || !writeDirect(*path, "\xEF\xBB\xBF", text))
+        return std::unexpected(std::string(kSaveFailed));
     platform::openFile(*path);
     return "{\"path\":" + json::quote(path->string()) + "}";
 }

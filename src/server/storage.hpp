@@ -3,8 +3,8 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,7 +46,8 @@ void trimBackups();
 std::string safeName(std::string_view name, std::string_view fallback);
 // A path in the folder that does not exist yet; nothing when the folder
 // cannot be searched (every look-up fails another way).
-std::optional<fs::path> freePath(const fs::path& folder, const std::string& name, const std::string& ext);
+std::optional<fs::path> freePath(const fs::path& folder, const std::string& name,
+                                 const std::string& ext);
 
 // Today's local date as YYYY-MM-DD.
 std::string dayStamp();

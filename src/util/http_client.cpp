@@ -77,7 +77,8 @@ Response exchange(const Request& r) {
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost");  // the local copy is never behind a proxy
+    curl_easy_setopt(c, CURLOPT_NOPROXY,
+                     "127.0.0.1,localhost");  // the local copy is never behind a proxy
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     if (r.method == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);

@@ -9,7 +9,7 @@
 namespace pravik::http {
 
 struct Response {
-    bool ok = false;         // an answer arrived (any status)
+    bool ok = false;  // an answer arrived (any status)
     long status = 0;
     std::string body;        // at most the cap; what was read before an error
     bool truncated = false;  // the body went past the cap

@@ -12,10 +12,11 @@ namespace pravik::json {
 namespace {
 
 constexpr unsigned kFlags = rapidjson::kParseStopWhenDoneFlag |
-                            rapidjson::kParseValidateEncodingFlag |
-                            rapidjson::kParseIterativeFlag;
+                            rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 size_t skipSpace(std::string_view s, size_t i) {
     while (i < s.size() && isSpace(s[i])) ++i;
@@ -146,7 +147,6 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
     bool EndArray(rapidjson::SizeType) { return close(); }
 };
 
-
 // A body that is exactly one value (the usual save) is validated by simdjson,
 // several times faster than the reader; anything else (text after the value,
 // deep nesting, lone surrogate escapes) goes the reader's way.
@@ -170,14 +170,18 @@ std::optional<std::string_view> firstValue(std::string_view text) {
     if (start >= text.size()) return std::nullopt;
     size_t end = text.size();
     while (end > start && isSpace(text[end - 1])) --end;
-    if (end - start >= 4096 && wholeValueFast(text.substr(start, end - start))) return text.substr(start, end - start);
+    if (end - start >= 4096 && wholeValueFast(text.substr(start, end - start)))
+        return text.substr(start, end - start);
     PlainHandler h;
-    auto stop = parseFirst(text, start, [](PlainHandler&, rapidjson::MemoryStream&) {}, h);
+    auto stop = parseFirst(
+        text, start, [](PlainHandler&, rapidjson::MemoryStream&) {}, h);
     if (!stop) return std::nullopt;
     return text.substr(start, *stop - start);
 }
 
-bool isWholeValueFast(std::string_view text) { return wholeValueFast(text); }
+bool isWholeValueFast(std::string_view text) {
+    return wholeValueFast(text);
+}
 
 namespace {
 
@@ -286,6 +290,8 @@ std::string compact(std::string_view j) {
     return out;
 }
 
-std::string errorObject(std::string_view message) { return "{\"error\":" + quote(message) + "}"; }
+std::string errorObject(std::string_view message) {
+    return "{\"error\":" + quote(message) + "}";
+}
 
 }  // namespace pravik::json

@@ -26,7 +26,11 @@ std::string randomHex(size_t bytes) {
     return out;
 }
 
-std::string newToken() { return randomHex(24); }
-std::string newID() { return randomHex(10); }
+std::string newToken() {
+    return randomHex(24);
+}
+std::string newID() {
+    return randomHex(10);
+}
 
 }  // namespace pravik

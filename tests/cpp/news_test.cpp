@@ -145,7 +145,8 @@ TEST(News, DeeplyNestedIdDoesNotExhaustTheStack) {
 
 TEST(News, LoneSurrogateEscapesAreRead) {
     // The site's file may hold a text cut inside an emoji, written as an escape.
-    auto ads = readAds(R"({"ads":[{"id":"x\ud83d","text":"a\ud83d"},{"id":"y","text":"b"}]})", "2024-05-10");
+    auto ads = readAds(R"({"ads":[{"id":"x\ud83d","text":"a\ud83d"},{"id":"y","text":"b"}]})",
+                       "2024-05-10");
     ASSERT_EQ(ads.size(), 2u);
     EXPECT_EQ(ads[0].ID, "x\xEF\xBF\xBD");
     EXPECT_EQ(ads[0].Text, "a\xEF\xBF\xBD");
