@@ -72,7 +72,7 @@ bool letter(char c) {
 RunningCopy readCopyPage(std::string_view body) {
     RunningCopy c;
     std::string id = capture(body, "data-app=\"", letter, "\"");
-    if (id.empty() || id != AppIdentity::AppID) return c;
+    if (id.empty() || id != AppIdentity::appID) return c;
     c.found = true;
     c.version = capture(body, "data-version=\"", versionChar, "\"");
     c.token = capture(body, "var TOKEN = \"", hexLower, "\"");
@@ -109,7 +109,7 @@ void run() {
     int fd = listenOn(standardPort());
     if (fd < 0) {
         RunningCopy copy = running(address);
-        if (copy.found && copy.version == AppIdentity::AppVersion) {
+        if (copy.found && copy.version == AppIdentity::appVersion) {
             openMain();
             return;
         }

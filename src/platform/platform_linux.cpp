@@ -141,17 +141,17 @@ fs::path documentsDir() {
 }
 
 fs::path configDir() {
-    return xdgDir("XDG_CONFIG_HOME", ".config") / std::string(AppIdentity::AppID);
+    return xdgDir("XDG_CONFIG_HOME", ".config") / std::string(AppIdentity::appID);
 }
 
 fs::path localDir() {
-    return xdgDir("XDG_CACHE_HOME", ".cache") / std::string(AppIdentity::AppID);
+    return xdgDir("XDG_CACHE_HOME", ".cache") / std::string(AppIdentity::appID);
 }
 
 void messageBox(const std::string& text) {
     std::cerr << text << std::endl;
     if (!haveDisplay()) return;
-    std::string title(AppIdentity::AppTitle);
+    std::string title(AppIdentity::appTitle);
     for (const char* tool : {"zenity", "kdialog"}) {
         std::string path = onPath(tool);
         if (path.empty()) continue;

@@ -115,7 +115,7 @@ Handler jsonRoute(Operation op) {
 
 Handler handler(std::function<void()> quit) {
     auto mainPage =
-        std::make_shared<const std::string>(fillPage(app().PageHTML, std::nullopt, std::nullopt));
+        std::make_shared<const std::string>(fillPage(app().pageHTML, std::nullopt, std::nullopt));
 
     auto routes = std::make_shared<std::vector<Route>>(std::
                                                            vector<Route>{
@@ -167,7 +167,7 @@ Handler handler(std::function<void()> quit) {
                                                                {"/gosite", Kind::Bare,
                                                                 [](Request&) {
                                                                     platform::openBrowser(
-                                                                        app().SiteURL);
+                                                                        app().siteURL);
                                                                     return noContent();
                                                                 }},
                                                                {"/alive", Kind::Bare,

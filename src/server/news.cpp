@@ -214,21 +214,21 @@ std::optional<CentralAd> readCentralAd(const JValue& v) {
     for (const auto& m : v.GetObject()) {
         bool ok = true;
         if (keyIs(m.name, "id"))
-            a.ID = printId(m.value);
+            a.id = printId(m.value);
         else if (keyIs(m.name, "title"))
-            ok = readText(m.value, a.Title);
+            ok = readText(m.value, a.title);
         else if (keyIs(m.name, "body"))
-            ok = readText(m.value, a.Body);
+            ok = readText(m.value, a.body);
         else if (keyIs(m.name, "text"))
-            ok = readText(m.value, a.Text);
+            ok = readText(m.value, a.text);
         else if (keyIs(m.name, "link"))
-            ok = readText(m.value, a.Link);
+            ok = readText(m.value, a.link);
         else if (keyIs(m.name, "linktext"))
-            ok = readText(m.value, a.LinkText);
+            ok = readText(m.value, a.linkText);
         else if (keyIs(m.name, "label"))
-            ok = readText(m.value, a.Label);
+            ok = readText(m.value, a.label);
         else if (keyIs(m.name, "until"))
-            ok = readText(m.value, a.Until);
+            ok = readText(m.value, a.until);
         if (!ok) return std::nullopt;
     }
     return a;
@@ -261,10 +261,10 @@ void putText(Writer& w, const char* key, const std::string& value) {
 }  // namespace
 
 std::string versionAddress() {
-    return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/version.json";
+    return app().siteURL + "apps/" + std::string(AppIdentity::shortName) + "/version.json";
 }
 std::string adsAddress() {
-    return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/ads.json";
+    return app().siteURL + "apps/" + std::string(AppIdentity::shortName) + "/ads.json";
 }
 
 std::expected<std::string, std::string> getJSON(const std::string& address) {
@@ -309,12 +309,12 @@ std::string idText(std::string_view text) {
 
 NewsAd ad(const CentralAd& a) {
     NewsAd n;
-    n.ID = trimSpace(a.ID);
-    n.Title = a.Title;
-    n.Text = a.Body.empty() ? a.Text : a.Body;
-    n.Link = a.Link;
-    n.Label = a.LinkText.empty() ? a.Label : a.LinkText;
-    n.Until = a.Until;
+    n.id = trimSpace(a.id);
+    n.title = a.title;
+    n.text = a.body.empty() ? a.text : a.body;
+    n.link = a.link;
+    n.label = a.linkText.empty() ? a.label : a.linkText;
+    n.until = a.until;
     return n;
 }
 
@@ -330,10 +330,10 @@ std::vector<NewsAd> readAds(std::string_view raw, std::string_view today) {
     }
     for (const CentralAd& c : list) {
         NewsAd n = ad(c);
-        if (n.Title.empty() && n.Text.empty()) continue;
-        if (!n.Until.empty() && n.Until < today) continue;
-        if (n.ID.empty()) n.ID = n.Title + "|" + n.Text;
-        if (!n.Link.empty() && !startsWith(n.Link, "https://")) n.Link.clear();
+        if (n.title.empty() && n.text.empty()) continue;
+        if (!n.until.empty() && n.until < today) continue;
+        if (n.id.empty()) n.id = n.title + "|" + n.text;
+        if (!n.link.empty() && !startsWith(n.link, "https://")) n.link.clear();
         out.push_back(std::move(n));
     }
     return out;
@@ -348,14 +348,14 @@ News makeNews(const std::expected<std::string, std::string>& version,
     if (version) m = json::members(*version);
     if (m && json::getString(*m, "version", latest) && json::getString(*m, "url", url) &&
         json::getString(*m, "notes", notes)) {
-        n.Latest = latest;
-        n.Notes = notes;
-        n.URL = startsWith(url, "https://") ? url : std::string(siteURL);
-        n.Newer = newerThan(latest, appVersion);
+        n.latest = latest;
+        n.notes = notes;
+        n.url = startsWith(url, "https://") ? url : std::string(siteURL);
+        n.newer = newerThan(latest, appVersion);
     } else {
-        n.Error = true;
+        n.error = true;
     }
-    if (ads) n.Ads = readAds(*ads, today);
+    if (ads) n.ads = readAds(*ads, today);
     return n;
 }
 
@@ -363,27 +363,27 @@ std::string newsJSON(const News& n, const std::map<std::string, bool>& seen) {
     rapidjson::StringBuffer sb;
     Writer w(sb);
     w.StartObject();
-    putText(w, "latest", n.Latest);
-    putText(w, "url", n.URL);
-    if (!n.Notes.empty()) putText(w, "notes", n.Notes);
+    putText(w, "latest", n.latest);
+    putText(w, "url", n.url);
+    if (!n.notes.empty()) putText(w, "notes", n.notes);
     w.Key("newer");
-    w.Bool(n.Newer);
+    w.Bool(n.newer);
     w.Key("ads");
     w.StartArray();
-    for (const NewsAd& a : n.Ads) {
-        auto s = seen.find(a.ID);
+    for (const NewsAd& a : n.ads) {
+        auto s = seen.find(a.id);
         if (s != seen.end() && s->second) continue;
         w.StartObject();
-        putText(w, "id", a.ID);
-        if (!a.Title.empty()) putText(w, "title", a.Title);
-        putText(w, "text", a.Text);
-        if (!a.Link.empty()) putText(w, "link", a.Link);
-        if (!a.Label.empty()) putText(w, "label", a.Label);
-        if (!a.Until.empty()) putText(w, "until", a.Until);
+        putText(w, "id", a.id);
+        if (!a.title.empty()) putText(w, "title", a.title);
+        putText(w, "text", a.text);
+        if (!a.link.empty()) putText(w, "link", a.link);
+        if (!a.label.empty()) putText(w, "label", a.label);
+        if (!a.until.empty()) putText(w, "until", a.until);
         w.EndObject();
     }
     w.EndArray();
-    if (n.Error) {
+    if (n.error) {
         w.Key("error");
         w.Bool(true);
     }
@@ -397,7 +397,7 @@ News fetchNews() {
     if (g_madeAt && std::chrono::steady_clock::now() - *g_madeAt < kCacheFor) return g_cached;
     auto version = getJSON(versionAddress());
     auto ads = getJSON(adsAddress());
-    g_cached = makeNews(version, ads, dayStamp(), AppIdentity::AppVersion, app().SiteURL);
+    g_cached = makeNews(version, ads, dayStamp(), AppIdentity::appVersion, app().siteURL);
     g_madeAt = std::chrono::steady_clock::now();  // a failed check is kept too
     return g_cached;
 }
@@ -409,7 +409,7 @@ Result opNews(Request&) {
         std::lock_guard lock(prefsLock());
         p = loadPrefs();
     }
-    return Value{newsJSON(n, p.Seen)};
+    return Value{newsJSON(n, p.seen)};
 }
 
 }  // namespace pravik::server

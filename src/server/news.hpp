@@ -15,35 +15,35 @@ namespace pravik::server {
 
 // An announcement as the page receives it.
 struct NewsAd {
-    std::string ID;  // never empty once made by readAds
-    std::string Title;
-    std::string Text;
-    std::string Link;  // empty or beginning with "https://"
-    std::string Label;
-    std::string Until;
+    std::string id;  // never empty once made by readAds
+    std::string title;
+    std::string text;
+    std::string link;  // empty or beginning with "https://"
+    std::string label;
+    std::string until;
 };
 
 // The news record, the answer of /api/news.
 struct News {
-    std::string Latest;
-    std::string URL;
-    std::string Notes;
-    bool Newer = false;
-    std::vector<NewsAd> Ads;
-    bool Error = false;  // the version file could not be fetched or read
+    std::string latest;
+    std::string url;
+    std::string notes;
+    bool newer = false;
+    std::vector<NewsAd> ads;
+    bool error = false;  // the version file could not be fetched or read
 };
 
-// An announcement as the site publishes it; ID is the printed form of the
+// An announcement as the site publishes it; `id` is the printed form of the
 // site's "id" value (empty when absent or null), not yet trimmed.
 struct CentralAd {
-    std::string ID;
-    std::string Title;
-    std::string Body;
-    std::string Text;
-    std::string Link;
-    std::string LinkText;
-    std::string Label;
-    std::string Until;
+    std::string id;
+    std::string title;
+    std::string body;
+    std::string text;
+    std::string link;
+    std::string linkText;
+    std::string label;
+    std::string until;
 };
 
 // The two files under the site home address.

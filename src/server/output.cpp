@@ -81,7 +81,7 @@ class NameHold {
   public:
     NameHold(const std::string& requested, const std::string& ext) {
         fs::path folder = outputDir();
-        std::string name = safeName(requested, AppIdentity::AppTitle);
+        std::string name = safeName(requested, AppIdentity::appTitle);
         std::lock_guard lock(g_namesMu);
         auto p = freePath(folder, name, ext);
         if (p && g_namesHeld.count(*p)) {

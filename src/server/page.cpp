@@ -77,21 +77,21 @@ std::string fillPage(std::string_view tpl, const std::optional<std::string>& dat
         }
         partsJSON += "]";
     }
-    std::string s1 = replacePass(tpl, {{"__BASEHTML__", a.BaseHTML},
-                                       {"__BASECSS__", a.BaseCSS},
-                                       {"__BASEJS__", a.BaseJS},
-                                       {"__CORE__", a.CoreJS}});
-    std::string s2 = replacePass(s1, {{"__SIG__", a.Sig}});
-    std::string emblem = dataURI(a.Emblem);
-    std::string logo = dataURI(a.Logo);
+    std::string s1 = replacePass(tpl, {{"__BASEHTML__", a.baseHTML},
+                                       {"__BASECSS__", a.baseCSS},
+                                       {"__BASEJS__", a.baseJS},
+                                       {"__CORE__", a.coreJS}});
+    std::string s2 = replacePass(s1, {{"__SIG__", a.sig}});
+    std::string emblem = dataURI(a.emblem);
+    std::string logo = dataURI(a.logo);
     std::string dataText = data ? escapeJSONForPage(*data) : std::string("null");
     std::string partsText = escapeJSONForPage(partsJSON);
     return replacePass(s2, {{"__TOKEN__", sessionToken()},
                             {"__EMBLEM__", emblem},
                             {"__LOGO__", logo},
-                            {"__TITLE__", AppIdentity::AppTitle},
-                            {"__VERSION__", AppIdentity::AppVersion},
-                            {"__APPID__", AppIdentity::AppID},
+                            {"__TITLE__", AppIdentity::appTitle},
+                            {"__VERSION__", AppIdentity::appVersion},
+                            {"__APPID__", AppIdentity::appID},
                             {"__DATA__", dataText},
                             {"__PARTS__", partsText}});
 }

@@ -137,11 +137,11 @@ template <class W>
 bool writePrefsTo(W& w, const Prefs& p) {
     w.StartObject();
     w.Key("accepted");
-    w.Bool(p.Accepted);
-    if (!p.Seen.empty()) {
+    w.Bool(p.accepted);
+    if (!p.seen.empty()) {
         w.Key("seen");
         w.StartObject();
-        for (auto& [k, v] : p.Seen) {
+        for (auto& [k, v] : p.seen) {
             w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
             w.Bool(v);
         }
@@ -160,7 +160,7 @@ fs::path backupDir() {
 }
 
 fs::path outputDir() {
-    fs::path dir = platform::documentsDir() / std::string(AppIdentity::Folder);
+    fs::path dir = platform::documentsDir() / std::string(AppIdentity::folder);
     (void)makeDirs(dir);
     return dir;
 }
@@ -211,11 +211,11 @@ Prefs loadPrefs() {
         std::transform(key.begin(), key.end(), key.begin(),
                        [](char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; });
         if (key == "accepted" && m.value.IsBool()) {
-            p.Accepted = m.value.GetBool();
+            p.accepted = m.value.GetBool();
         } else if (key == "seen" && m.value.IsObject()) {
             for (auto& e : m.value.GetObject())
                 if (e.value.IsBool())
-                    p.Seen[std::string(e.name.GetString(), e.name.GetStringLength())] =
+                    p.seen[std::string(e.name.GetString(), e.name.GetStringLength())] =
                         e.value.GetBool();
         }
     }
@@ -316,8 +316,8 @@ Result opState(Request&) {
     std::string out = "{\"prefs\":" + prefsJSON(prefs, false);
     out += ",\"draft\":" + (draft ? *draft : std::string("null"));
     out += ",\"data\":" + (data ? *data : std::string("null"));
-    out += ",\"folder\":" + json::quote(AppIdentity::Folder);
-    out += ",\"version\":" + json::quote(AppIdentity::AppVersion);
+    out += ",\"folder\":" + json::quote(AppIdentity::folder);
+    out += ",\"version\":" + json::quote(AppIdentity::appVersion);
     out += ",\"docs\":" + json::quote(outputDir().string());
     out += "}";
     return out;
@@ -326,7 +326,7 @@ Result opState(Request&) {
 Result opAccept(Request&) {
     std::lock_guard lock(g_prefsMu);
     Prefs p = loadPrefs();
-    p.Accepted = true;
+    p.accepted = true;
     if (auto r = savePrefs(p); !r) return std::unexpected(r.error());
     return Value{};
 }
@@ -415,7 +415,7 @@ Result opBackupFile(Request& req) {
     std::string_view data;
     if (auto it = m->find("data"); it != m->end()) data = it->second.raw;
     auto path =
-        freePath(outputDir(), safeName(name, AppIdentity::AppTitle), std::string(AppIdentity::Ext));
+        freePath(outputDir(), safeName(name, AppIdentity::appTitle), std::string(AppIdentity::ext));
     if (!path || !writeDirect(*path, data)) return std::unexpected(std::string(kSaveFailed));
     platform::selectInFolder(*path);
     return "{\"path\":" + json::quote(path->string()) + "}";
@@ -426,7 +426,7 @@ Result opCsv(Request& req) {
     std::string name, text;
     if (!m || !json::getString(*m, "name", name) || !json::getString(*m, "text", text))
         return std::unexpected(std::string(kBadBody));
-    auto path = freePath(outputDir(), safeName(name, AppIdentity::AppTitle), ".csv");
+    auto path = freePath(outputDir(), safeName(name, AppIdentity::appTitle), ".csv");
     if (!path || !writeDirect(*path, "\xEF\xBB\xBF", text))
         return std::unexpected(std::string(kSaveFailed));
     platform::openFile(*path);
@@ -444,7 +444,7 @@ Result opAdseen(Request& req) {
     if (!m || !json::getString(*m, "id", id)) return std::unexpected(std::string(kBadBody));
     std::lock_guard lock(g_prefsMu);
     Prefs p = loadPrefs();
-    if (!id.empty() && id.size() < 80) p.Seen[id] = true;
+    if (!id.empty() && id.size() < 80) p.seen[id] = true;
     if (auto r = savePrefs(p); !r) return std::unexpected(r.error());
     return Value{};
 }

@@ -31,8 +31,8 @@ std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string
                                                const std::function<bool()>& commit = {});
 
 struct Prefs {
-    bool Accepted = false;
-    std::map<std::string, bool> Seen;
+    bool accepted = false;
+    std::map<std::string, bool> seen;
 };
 Prefs loadPrefs();
 std::expected<void, std::string> savePrefs(const Prefs& p);

@@ -67,7 +67,7 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
 
     // The value of a member begins after the key, the colon and white space.
     void beginValue(Member::Kind kind) {
-        size_t i = skipSpace(text, pos_after_key);
+        size_t i = skipSpace(text, posAfterKey);
         if (i < text.size() && text[i] == ':') ++i;
         valueStart = skipSpace(text, i);
         current = Member{};
@@ -77,7 +77,7 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
         current.raw = text.substr(valueStart, pos() + extra - valueStart);
         out[key] = current;
     }
-    size_t pos_after_key = 0;
+    size_t posAfterKey = 0;
 
     bool root(bool isObject, bool isNull) {
         rootSeen = true;
@@ -125,7 +125,7 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
                 char c = s[i];
                 key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
             }
-            pos_after_key = pos();
+            posAfterKey = pos();
         }
         return true;
     }
