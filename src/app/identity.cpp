@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/resources.hpp"
+#include "util/text.hpp"
 
 namespace pravik {
 
@@ -79,12 +80,8 @@ void initApp() {
 }
 
 int standardPort() {
-    const char* env = std::getenv("PRAVIK_PORT");
-    if (env && *env) {
-        char* end = nullptr;
-        long v = std::strtol(env, &end, 10);
-        if (*end == 0 && v > 0 && v < 65536) return static_cast<int>(v);
-    }
+    auto v = text::envNumber("PRAVIK_PORT", text::Digits::Whole);
+    if (v && *v > 0 && *v < 65536) return static_cast<int>(*v);
     return AppIdentity::port;
 }
 

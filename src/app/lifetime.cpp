@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "util/random.hpp"
+#include "util/text.hpp"
 
 namespace pravik {
 
@@ -64,12 +64,7 @@ void quitNow() {
 }
 
 std::chrono::milliseconds idleLimit() {
-    const char* env = std::getenv("PRAVIK_IDLE_MS");
-    if (env && *env) {
-        long v = std::strtol(env, nullptr, 10);
-        if (v > 0) return std::chrono::milliseconds(v);
-    }
-    return std::chrono::seconds(45);
+    return text::envMilliseconds("PRAVIK_IDLE_MS", std::chrono::seconds(45));
 }
 
 void watchWindows(std::chrono::milliseconds idle) {

@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "server/front_door.hpp"
 #include "util/http_client.hpp"
+#include "util/text.hpp"
 
 namespace pravik {
 
@@ -58,10 +59,10 @@ std::string capture(std::string_view body, std::string_view prefix, bool (*inCla
 }
 
 bool hexLower(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    return text::hexValue(c) >= 0 && text::lowerAscii(c) == c;
 }
 bool versionChar(char c) {
-    return (c >= '0' && c <= '9') || c == '.';
+    return text::isDigit(c) || c == '.';
 }
 bool letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

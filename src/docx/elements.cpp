@@ -4,6 +4,7 @@
 
 #include "docx/writer.hpp"
 #include "docx/xml.hpp"
+#include "util/text.hpp"
 
 namespace pravik::docx {
 namespace {
@@ -19,9 +20,8 @@ constexpr std::int64_t kMaxSpacePoints = 1584;
 constexpr std::int64_t kMaxWidthPercent = 1000;
 
 bool isHex6(std::string_view s) {
-    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
+    return s.size() == 6 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return text::hexValue(c) >= 0; });
 }
 
 // Appends name="n".

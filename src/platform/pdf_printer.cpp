@@ -8,13 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 
 #include "platform/platform.hpp"
+#include "util/text.hpp"
 
 namespace pravik::platform {
 
@@ -23,12 +22,7 @@ namespace {
 constexpr std::uintmax_t kMinPDFBytes = 500;
 
 std::chrono::milliseconds timeLimit() {
-    const char* env = std::getenv("PRAVIK_PDF_TIMEOUT_MS");
-    if (env && *env) {
-        long v = std::strtol(env, nullptr, 10);
-        if (v > 0) return std::chrono::milliseconds(v);
-    }
-    return std::chrono::seconds(120);
+    return text::envMilliseconds("PRAVIK_PDF_TIMEOUT_MS", std::chrono::seconds(120));
 }
 
 // Two browsers on one profile folder at the same moment do not both print:
@@ -75,8 +69,7 @@ void removeQuietly(const fs::path& p) {
 // Shaped like the system's own message: "rename /a /b: permission denied".
 std::string renameError(const fs::path& from, const fs::path& to, int err) {
     std::string msg = std::strerror(err);
-    if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
-        msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+    if (!msg.empty()) msg[0] = text::lowerAscii(msg[0]);
     return "rename " + from.string() + " " + to.string() + ": " + msg;
 }
 

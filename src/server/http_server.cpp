@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "server/http.hpp"
+#include "util/text.hpp"
 
 namespace pravik::server {
 
@@ -40,13 +41,6 @@ error_code runOnce(asio::io_context& ioc,
     while (!done && ioc.run_one() > 0) {
     }
     return result;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 class Connection {
@@ -103,8 +97,8 @@ class Connection {
         req.target = std::string(head.target());
         for (auto const& f : head) {
             req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-            if (lower(std::string(f.name_string())) == "host") {
-                if (req.hostCount++ == 0) req.host = std::string(f.value());
+            if (text::equalsLowerAscii(req.headers.back().first, "host")) {
+                if (req.hostCount++ == 0) req.host = req.headers.back().second;
             }
         }
         splitTarget(req);
@@ -117,7 +111,7 @@ class Connection {
         req.readBody = [&] {
             if (bodyDone) return;
             bodyDone = true;
-            if (lower(req.header("Expect")) == "100-continue")
+            if (text::equalsLowerAscii(req.header("Expect"), "100-continue"))
                 writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
             if (parser.content_length() && *parser.content_length() > kBodyLimit) {
                 // Too long: read it away (within a bound) so the client sees the answer.
@@ -285,27 +279,22 @@ void serve(int listenFd, Handler handler) {
 }
 
 std::string Request::header(std::string_view name) const {
-    std::string want = lower(name);
+    std::string want = text::lowerAscii(name);
     for (auto& [k, v] : headers)
-        if (lower(k) == want) return v;
+        if (text::equalsLowerAscii(k, want)) return v;
     return {};
 }
 
 namespace {
-int hexVal(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 std::string unescape(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() + 0 && hexVal(s[i + 1]) >= 0 &&
-                   hexVal(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexVal(s[i + 1]) * 16 + hexVal(s[i + 2])));
+        } else if (s[i] == '%' && i + 2 < s.size() + 0 && text::hexValue(s[i + 1]) >= 0 &&
+                   text::hexValue(s[i + 2]) >= 0) {
+            out.push_back(
+                static_cast<char>(text::hexValue(s[i + 1]) * 16 + text::hexValue(s[i + 2])));
             i += 2;
         } else {
             out.push_back(s[i]);

@@ -15,6 +15,7 @@
 #include "server/storage.hpp"
 #include "util/http_client.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace pravik::server {
 
@@ -34,15 +35,11 @@ std::mutex g_newsMu;
 News g_cached;
 std::optional<std::chrono::steady_clock::time_point> g_madeAt;
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // The leading decimal digits of one version part, without leading zeros
 // ("" reads 0), so numbers of any length compare without overflow.
 std::string_view partNumber(std::string_view part) {
     size_t n = 0;
-    while (n < part.size() && part[n] >= '0' && part[n] <= '9') ++n;
+    while (n < part.size() && text::isDigit(part[n])) ++n;
     std::string_view digits = part.substr(0, n);
     while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
     return digits;
@@ -63,38 +60,6 @@ std::string_view versionPart(std::string_view v, int i) {
         v.remove_prefix(dot + 1);
     }
     return v.substr(0, v.find('.'));
-}
-
-// The length of a white-space character (as Unicode defines it) at the
-// start of s, or 0.
-size_t spaceAt(std::string_view s) {
-    if (s.empty()) return 0;
-    unsigned char c = static_cast<unsigned char>(s[0]);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    auto is = [&](std::string_view seq) { return startsWith(s, seq) ? seq.size() : 0; };
-    for (std::string_view seq : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8",
-                                 "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"}) {
-        if (size_t n = is(seq)) return n;
-    }
-    // U+2000 to U+200A
-    if (s.size() >= 3 && c == 0xE2 && static_cast<unsigned char>(s[1]) == 0x80 &&
-        static_cast<unsigned char>(s[2]) >= 0x80 && static_cast<unsigned char>(s[2]) <= 0x8A)
-        return 3;
-    return 0;
-}
-
-// The length of a white-space character that ends s, or 0.
-size_t spaceBefore(std::string_view s) {
-    for (size_t n = 1; n <= 3 && n <= s.size(); ++n) {
-        if (spaceAt(s.substr(s.size() - n)) == n) return n;
-    }
-    return 0;
-}
-
-std::string trimSpace(std::string_view s) {
-    while (size_t n = spaceAt(s)) s.remove_prefix(n);
-    while (size_t n = spaceBefore(s)) s.remove_suffix(n);
-    return std::string(s);
 }
 
 // A number as the shortest text that reads back to the same double: plain
@@ -189,14 +154,7 @@ std::string printId(const JValue& v) {
 // Member names match without regard to ASCII case, as the site's files are
 // read everywhere else; a later duplicate wins.
 bool keyIs(const JValue& name, std::string_view key) {
-    std::string_view n(name.GetString(), name.GetStringLength());
-    if (n.size() != key.size()) return false;
-    for (size_t i = 0; i < n.size(); ++i) {
-        char c = n[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != key[i]) return false;
-    }
-    return true;
+    return text::equalsLowerAscii(std::string_view(name.GetString(), name.GetStringLength()), key);
 }
 
 // A text member: null leaves it as it is, any other type fails.
@@ -309,7 +267,7 @@ std::string idText(std::string_view text) {
 
 NewsAd ad(const CentralAd& a) {
     NewsAd n;
-    n.id = trimSpace(a.id);
+    n.id = std::string(text::trimSpace(a.id));
     n.title = a.title;
     n.text = a.body.empty() ? a.text : a.body;
     n.link = a.link;
@@ -333,7 +291,7 @@ std::vector<NewsAd> readAds(std::string_view raw, std::string_view today) {
         if (n.title.empty() && n.text.empty()) continue;
         if (!n.until.empty() && n.until < today) continue;
         if (n.id.empty()) n.id = n.title + "|" + n.text;
-        if (!n.link.empty() && !startsWith(n.link, "https://")) n.link.clear();
+        if (!n.link.empty() && !n.link.starts_with("https://")) n.link.clear();
         out.push_back(std::move(n));
     }
     return out;
@@ -350,7 +308,7 @@ News makeNews(const std::expected<std::string, std::string>& version,
         json::getString(*m, "notes", notes)) {
         n.latest = latest;
         n.notes = notes;
-        n.url = startsWith(url, "https://") ? url : std::string(siteURL);
+        n.url = url.starts_with("https://") ? url : std::string(siteURL);
         n.newer = newerThan(latest, appVersion);
     } else {
         n.error = true;

@@ -22,6 +22,7 @@
 #include "platform/platform.hpp"
 #include "server/front_door.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 
 namespace pravik::server {
@@ -40,8 +41,7 @@ std::mutex g_prefsMu;
 std::string sysError(const char* op, const fs::path& path, int err) {
     // Shaped like the system's own message: "open /x/prefs.json.tmp: permission denied".
     std::string msg = std::strerror(err);
-    if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
-        msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+    if (!msg.empty()) msg[0] = text::lowerAscii(msg[0]);
     return std::string(op) + " " + path.string() + ": " + msg;
 }
 
@@ -107,7 +107,7 @@ bool isDay(std::string_view d) {
     if (d.size() != 10) return false;
     for (size_t i = 0; i < 10; ++i) {
         bool dash = i == 4 || i == 7;
-        if (dash ? d[i] != '-' : (d[i] < '0' || d[i] > '9')) return false;
+        if (dash ? d[i] != '-' : !text::isDigit(d[i])) return false;
     }
     return true;
 }
@@ -119,13 +119,6 @@ std::vector<std::string> listNames(const fs::path& dir) {
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// White space as Unicode defines it.
-bool isUnicodeSpace(char32_t c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
 }
 
 bool forbiddenInName(char32_t c) {
@@ -207,12 +200,10 @@ Prefs loadPrefs() {
                                                                                     text->size());
     if (d.HasParseError() || !d.IsObject()) return p;
     for (auto& m : d.GetObject()) {
-        std::string key(m.name.GetString(), m.name.GetStringLength());
-        std::transform(key.begin(), key.end(), key.begin(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; });
-        if (key == "accepted" && m.value.IsBool()) {
+        std::string_view key(m.name.GetString(), m.name.GetStringLength());
+        if (text::equalsLowerAscii(key, "accepted") && m.value.IsBool()) {
             p.accepted = m.value.GetBool();
-        } else if (key == "seen" && m.value.IsObject()) {
+        } else if (text::equalsLowerAscii(key, "seen") && m.value.IsObject()) {
             for (auto& e : m.value.GetObject())
                 if (e.value.IsBool())
                     p.seen[std::string(e.name.GetString(), e.name.GetStringLength())] =
@@ -268,7 +259,7 @@ std::string safeName(std::string_view name, std::string_view fallback) {
     std::vector<char32_t> joined;
     bool pendingSpace = false;
     for (char32_t c : cps) {
-        if (isUnicodeSpace(c)) {
+        if (text::isUnicodeSpace(c)) {
             pendingSpace = !joined.empty();
             continue;
         }

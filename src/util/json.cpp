@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+#include "util/text.hpp"
+
 namespace pravik::json {
 
 namespace {
@@ -120,11 +122,7 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
     }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
         if (depth == 1) {
-            key.clear();
-            for (rapidjson::SizeType i = 0; i < n; ++i) {
-                char c = s[i];
-                key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-            }
+            key = text::lowerAscii(std::string_view(s, n));
             posAfterKey = pos();
         }
         return true;
@@ -185,19 +183,12 @@ bool isWholeValueFast(std::string_view text) {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of a \uXXXX escape at p, or -1.
 int escapedUnit(std::string_view s, std::size_t p) {
     if (p + 6 > s.size() || s[p] != '\\' || s[p + 1] != 'u') return -1;
     int unit = 0;
     for (std::size_t i = p + 2; i < p + 6; ++i) {
-        int h = hexValue(s[i]);
+        int h = text::hexValue(s[i]);
         if (h < 0) return -1;
         unit = unit * 16 + h;
     }
