@@ -85,9 +85,10 @@ RunningCopy running(const std::string& address) {
     r.url = "http://" + address + "/";
     r.timeout = std::chrono::seconds(3);
     r.cap = 8388608;
-    http::Response res = http::exchange(r);
-    if (res.status == 0) return {};  // no answer: no copy
-    return readCopyPage(res.body);
+    r.keepCutOff = true;  // any answer at all may be a copy
+    auto res = http::exchange(r);
+    if (!res || res->status == 0) return {};  // no answer: no copy
+    return readCopyPage(res->body);
 }
 
 void askToQuit(const std::string& address, const std::string& token) {

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -66,18 +65,11 @@ void removeQuietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
-// Shaped like the system's own message: "rename /a /b: permission denied".
-std::string renameError(const fs::path& from, const fs::path& to, int err) {
-    std::string msg = std::strerror(err);
-    if (!msg.empty()) msg[0] = text::lowerAscii(msg[0]);
-    return "rename " + from.string() + " " + to.string() + ": " + msg;
-}
-
 }  // namespace
 
-std::expected<void, std::string> printPDF(const std::string& url, const fs::path& out) {
+std::expected<void, Error> printPDF(const std::string& url, const fs::path& out) {
     std::string browser = edgePath();
-    if (browser.empty()) return std::unexpected(std::string(kNoBrowserForPDF));
+    if (browser.empty()) return fail(Fault::NoPdfBrowser);
 
     fs::path part = out;
     part += ".part.pdf";
@@ -107,12 +99,12 @@ std::expected<void, std::string> printPDF(const std::string& url, const fs::path
 
     if (!bigEnough(part)) {
         removeQuietly(part);
-        return std::unexpected(std::string(kPDFFailed));
+        return fail(Fault::PdfFailed);
     }
     if (std::rename(part.c_str(), out.c_str()) != 0) {
         int err = errno;
         removeQuietly(part);
-        return std::unexpected(renameError(part, out, err));
+        return std::unexpected(systemError("rename " + part.string() + " " + out.string(), err));
     }
     return {};
 }

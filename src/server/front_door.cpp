@@ -42,8 +42,8 @@ Result ping(Request&) {
 Result link(Request& req) {
     auto m = decodeBody(req);
     std::string url;
-    if (!m || !json::getString(*m, "url", url)) return std::unexpected(std::string(kBadBody));
-    if (url.rfind("https://", 0) != 0) return std::unexpected(std::string("קישור לא תקין"));
+    if (!m || !json::getString(*m, "url", url)) return fail(Fault::BadBody);
+    if (!url.starts_with("https://")) return fail(Fault::BadLink);
     platform::openBrowser(url);
     return Value{};
 }
@@ -107,7 +107,7 @@ Handler jsonRoute(Operation op) {
         if (!sameToken(req.header("X-Token"))) return refuse(403, "forbidden");
         if (req.method != "POST" && req.method != "GET") return refuse(405, "method");
         Result r = op(req);
-        if (!r) return jsonAnswer(400, json::errorObject(r.error()));
+        if (!r) return jsonAnswer(400, json::errorObject(r.error().message()));
         if (*r) return jsonAnswer(200, std::move(**r));
         return jsonAnswer(200, "{\"ok\":true}");
     };

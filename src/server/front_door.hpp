@@ -12,8 +12,6 @@
 
 namespace pravik::server {
 
-inline constexpr std::string_view kBadBody = "המידע שנשלח לא תקין";
-
 // Builds the route table (assembling the main page once) and returns the
 // handler of every request.
 Handler handler(std::function<void()> quit);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/error.hpp"
+
 namespace pravik::server {
 
 constexpr size_t kBodyLimit = 41943040;  // 40 MiB
@@ -43,9 +45,9 @@ struct Response {
 };
 
 // What an operation of a JSON route gives: a JSON text, nothing ({"ok":true}),
-// or an error message for the user.
+// or the error whose message the user sees.
 using Value = std::optional<std::string>;
-using Result = std::expected<Value, std::string>;
+using Result = std::expected<Value, Error>;
 using Operation = std::function<Result(Request&)>;
 
 using Handler = std::function<Response(Request&)>;

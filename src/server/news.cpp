@@ -225,18 +225,18 @@ std::string adsAddress() {
     return app().siteURL + "apps/" + std::string(AppIdentity::shortName) + "/ads.json";
 }
 
-std::expected<std::string, std::string> getJSON(const std::string& address) {
+std::expected<std::string, Error> getJSON(const std::string& address) {
     http::Request r;
     r.url = address;
     r.headers = {"Cache-Control: no-cache"};
     r.timeout = kSiteTimeout;
     r.cap = kSiteCap;  // read at most this much; a value cut by it fails to decode
     r.secureOnly = true;
-    http::Response res = http::exchange(r);
-    if (!res.ok) return std::unexpected(res.error.empty() ? std::string("no answer") : res.error);
-    if (res.status != 200) return std::unexpected("status " + std::to_string(res.status));
-    auto v = json::firstValue(res.body);
-    if (!v) return std::unexpected(std::string("not JSON"));
+    auto res = http::exchange(r);
+    if (!res) return std::unexpected(res.error());
+    if (res->status != 200) return failWith("status " + std::to_string(res->status));
+    auto v = json::firstValue(res->body);
+    if (!v) return failWith("not JSON");
     return std::string(*v);
 }
 
@@ -297,8 +297,8 @@ std::vector<NewsAd> readAds(std::string_view raw, std::string_view today) {
     return out;
 }
 
-News makeNews(const std::expected<std::string, std::string>& version,
-              const std::expected<std::string, std::string>& ads, std::string_view today,
+News makeNews(const std::expected<std::string, Error>& version,
+              const std::expected<std::string, Error>& ads, std::string_view today,
               std::string_view appVersion, std::string_view siteURL) {
     News n;
     std::string latest, url, notes;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/http.hpp"
+#include "util/error.hpp"
 
 namespace pravik::server {
 
@@ -52,7 +53,7 @@ std::string adsAddress();
 
 // One GET of a site file (no-cache, 8 s for the whole exchange, at most 1 MiB
 // read): the exact text of the first JSON value of the body, or the error.
-std::expected<std::string, std::string> getJSON(const std::string& address);
+std::expected<std::string, Error> getJSON(const std::string& address);
 
 // Whether version a is newer than version b, on their first three parts.
 bool newerThan(std::string_view a, std::string_view b);
@@ -69,8 +70,8 @@ NewsAd ad(const CentralAd& a);
 std::vector<NewsAd> readAds(std::string_view raw, std::string_view today);
 
 // The news record from the two fetch results.
-News makeNews(const std::expected<std::string, std::string>& version,
-              const std::expected<std::string, std::string>& ads, std::string_view today,
+News makeNews(const std::expected<std::string, Error>& version,
+              const std::expected<std::string, Error>& ads, std::string_view today,
               std::string_view appVersion, std::string_view siteURL);
 
 // The record as JSON, without the announcements whose id is seen with true.

@@ -27,7 +27,6 @@ namespace pravik::server {
 
 namespace {
 
-constexpr std::string_view kWordFailed = "שמירת קובץ ה-Word לא הצליחה";
 constexpr int kPrintWidth = 1000;
 constexpr int kPrintHeight = 800;
 
@@ -141,9 +140,9 @@ std::string pathAnswer(const fs::path& p) {
 
 Result opPrint(Request& req) {
     auto m = decodeBody(req);
-    if (!m) return std::unexpected(std::string(kBadBody));
+    if (!m) return fail(Fault::BadBody);
     auto in = jobInput(*m);
-    if (!in) return std::unexpected(std::string(kBadBody));
+    if (!in) return fail(Fault::BadBody);
     std::string id = addJob(std::move(in->data), std::move(in->parts));
     std::string url = "http://" + listenAddress() + "/kit?auto=1&job=" + id;
     std::thread([url] { platform::openApp(url, kPrintWidth, kPrintHeight, true); }).detach();
@@ -153,14 +152,14 @@ Result opPrint(Request& req) {
 Result opPdf(Request& req) {
     auto m = decodeBody(req);
     std::string name;
-    if (!m || !json::getString(*m, "name", name)) return std::unexpected(std::string(kBadBody));
+    if (!m || !json::getString(*m, "name", name)) return fail(Fault::BadBody);
     auto in = jobInput(*m);
-    if (!in) return std::unexpected(std::string(kBadBody));
+    if (!in) return fail(Fault::BadBody);
 
     BusyHold busyHold;
     std::string id = addJob(std::move(in->data), std::move(in->parts));
     NameHold out(name, ".pdf");
-    if (!out.path()) return std::unexpected(std::string(platform::kPDFFailed));
+    if (!out.path()) return fail(Fault::PdfFailed);
     // No "auto=1": the headless page must neither open a dialog nor close itself.
     std::string url = "http://" + listenAddress() + "/kit?job=" + id;
     if (auto r = platform::printPDF(url, *out.path()); !r) return std::unexpected(r.error());
@@ -171,17 +170,16 @@ Result opPdf(Request& req) {
 Result opDocx(Request& req) {
     auto m = decodeBody(req);
     std::string name;
-    if (!m || !json::getString(*m, "name", name)) return std::unexpected(std::string(kBadBody));
+    if (!m || !json::getString(*m, "name", name)) return fail(Fault::BadBody);
     std::string_view model = "null";
     if (auto it = m->find("doc"); it != m->end()) model = it->second.raw;
     auto doc = docx::decodeDoc(model);
-    if (!doc) return std::unexpected(std::string(kBadBody));
+    if (!doc) return fail(Fault::BadBody);
 
     NameHold out(name, ".docx");
-    if (!out.path()) return std::unexpected(std::string(kWordFailed));
+    if (!out.path()) return fail(Fault::WordFailed);
     auto bytes = docx::makeDocx(*doc);
-    if (!bytes || !writeWhole(*out.path(), *bytes))
-        return std::unexpected(std::string(kWordFailed));
+    if (!bytes || !writeWhole(*out.path(), *bytes)) return fail(Fault::WordFailed);
     platform::openFile(*out.path());
     return pathAnswer(*out.path());
 }

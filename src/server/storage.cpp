@@ -10,7 +10,6 @@
 #include <rapidjson/writer.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <future>
@@ -29,8 +28,6 @@ namespace pravik::server {
 
 namespace {
 
-constexpr std::string_view kSaveFailed = "השמירה לא הצליחה";
-constexpr std::string_view kNotFound = "לא נמצא";
 constexpr size_t kBackupsKept = 40;
 constexpr int kFreePathTries = 10000;
 constexpr size_t kSpeculateFrom = 256 * 1024;  // below this, validating first costs nothing
@@ -38,34 +35,31 @@ constexpr size_t kSpeculateFrom = 256 * 1024;  // below this, validating first c
 std::mutex g_dataMu;
 std::mutex g_prefsMu;
 
-std::string sysError(const char* op, const fs::path& path, int err) {
-    // Shaped like the system's own message: "open /x/prefs.json.tmp: permission denied".
-    std::string msg = std::strerror(err);
-    if (!msg.empty()) msg[0] = text::lowerAscii(msg[0]);
-    return std::string(op) + " " + path.string() + ": " + msg;
+// Shaped like the system's own message: "open /x/prefs.json.tmp: permission denied".
+std::unexpected<Error> sysError(const char* op, const fs::path& path, int err) {
+    return std::unexpected(systemError(std::string(op) + " " + path.string(), err));
 }
 
 // mkdir -p with 0755; the error names the folder that could not be made.
-std::expected<void, std::string> makeDirs(const fs::path& dir) {
+std::expected<void, Error> makeDirs(const fs::path& dir) {
     if (dir.empty()) return {};
     struct stat st;
     if (stat(dir.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return {};
-        return std::unexpected(sysError("mkdir", dir, ENOTDIR));
+        return sysError("mkdir", dir, ENOTDIR);
     }
     if (auto r = makeDirs(dir.parent_path()); !r) return r;
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-        return std::unexpected(sysError("mkdir", dir, errno));
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return sysError("mkdir", dir, errno);
     return {};
 }
 
-std::expected<void, std::string> writeAll(int fd, std::string_view bytes, const fs::path& path) {
+std::expected<void, Error> writeAll(int fd, std::string_view bytes, const fs::path& path) {
     size_t off = 0;
     while (off < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(sysError("write", path, errno));
+            return sysError("write", path, errno);
         }
         off += static_cast<size_t>(n);
     }
@@ -162,13 +156,13 @@ std::mutex& prefsLock() {
     return g_prefsMu;
 }
 
-std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string_view bytes,
-                                               const std::function<bool()>& commit) {
+std::expected<void, Error> writeFileSafe(const fs::path& path, std::string_view bytes,
+                                         const std::function<bool()>& commit) {
     if (auto r = makeDirs(path.parent_path()); !r) return r;
     fs::path tmp = path;
     tmp += ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(sysError("open", tmp, errno));
+    if (fd < 0) return sysError("open", tmp, errno);
     if (auto r = writeAll(fd, bytes, tmp); !r) {
         ::close(fd);
         return r;
@@ -176,12 +170,11 @@ std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string
     if (::fsync(fd) != 0) {
         int e = errno;
         ::close(fd);
-        return std::unexpected(sysError("sync", tmp, e));
+        return sysError("sync", tmp, e);
     }
-    if (::close(fd) != 0) return std::unexpected(sysError("close", tmp, errno));
-    if (commit && !commit()) return std::unexpected(std::string(kNotCommitted));
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        return std::unexpected(sysError("rename", tmp, errno));
+    if (::close(fd) != 0) return sysError("close", tmp, errno);
+    if (commit && !commit()) return fail(Fault::NotCommitted);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return sysError("rename", tmp, errno);
     // The rename itself reaches the disk only when the folder does.
     int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -226,7 +219,7 @@ std::string prefsJSON(const Prefs& p, bool pretty) {
     return std::string(buf.GetString(), buf.GetSize());
 }
 
-std::expected<void, std::string> savePrefs(const Prefs& p) {
+std::expected<void, Error> savePrefs(const Prefs& p) {
     return writeFileSafe(platform::configDir() / "prefs.json", prefsJSON(p, true));
 }
 
@@ -324,7 +317,7 @@ Result opAccept(Request&) {
 
 Result opDraft(Request& req) {
     auto v = rawBody(req);
-    if (!v) return std::unexpected(std::string(kBadBody));
+    if (!v) return fail(Fault::BadBody);
     if (auto r = writeFileSafe(platform::configDir() / "draft.json", *v); !r)
         return std::unexpected(r.error());
     return Value{};
@@ -332,7 +325,7 @@ Result opDraft(Request& req) {
 
 Result opData(Request& req) {
     if (req.readBody) req.readBody();
-    if (req.bodyTooLarge || req.bodyFailed) return std::unexpected(std::string(kBadBody));
+    if (req.bodyTooLarge || req.bodyFailed) return fail(Fault::BadBody);
     std::string_view whole = req.body;
     while (!whole.empty() &&
            std::string_view(" \t\r\n").find(whole.front()) != std::string_view::npos)
@@ -352,14 +345,14 @@ Result opData(Request& req) {
         auto r = writeFileSafe(dataPath(), whole, [&] { return verdict.get(); });
         if (r)
             written = true;
-        else if (r.error() != kNotCommitted && verdict.valid() && verdict.get())
-            return std::unexpected(std::string(kSaveFailed));
+        else if (r.error().fault != Fault::NotCommitted && verdict.valid() && verdict.get())
+            return fail(Fault::SaveFailed);
     }
     if (!written) {
         auto first = json::firstValue(req.body);
-        if (!first) return std::unexpected(std::string(kBadBody));
+        if (!first) return fail(Fault::BadBody);
         v = *first;
-        if (!writeFileSafe(dataPath(), v)) return std::unexpected(std::string(kSaveFailed));
+        if (!writeFileSafe(dataPath(), v)) return fail(Fault::SaveFailed);
     }
     fs::path backup = backupDir() / ("data-" + dayStamp() + ".json");
     if (absent(backup)) {
@@ -392,22 +385,21 @@ Result opBackups(Request&) {
 Result opBackupRead(Request& req) {
     auto m = decodeBody(req);
     std::string day;
-    if (!m || !json::getString(*m, "day", day) || !isDay(day))
-        return std::unexpected(std::string(kNotFound));
+    if (!m || !json::getString(*m, "day", day) || !isDay(day)) return fail(Fault::NotFound);
     auto v = readJSONFile(backupDir() / ("data-" + day + ".json"));
-    if (!v) return std::unexpected(std::string(kNotFound));
+    if (!v) return fail(Fault::NotFound);
     return *v;
 }
 
 Result opBackupFile(Request& req) {
     auto m = decodeBody(req);
     std::string name;
-    if (!m || !json::getString(*m, "name", name)) return std::unexpected(std::string(kBadBody));
+    if (!m || !json::getString(*m, "name", name)) return fail(Fault::BadBody);
     std::string_view data;
     if (auto it = m->find("data"); it != m->end()) data = it->second.raw;
     auto path =
         freePath(outputDir(), safeName(name, AppIdentity::appTitle), std::string(AppIdentity::ext));
-    if (!path || !writeDirect(*path, data)) return std::unexpected(std::string(kSaveFailed));
+    if (!path || !writeDirect(*path, data)) return fail(Fault::SaveFailed);
     platform::selectInFolder(*path);
     return "{\"path\":" + json::quote(path->string()) + "}";
 }
@@ -416,10 +408,9 @@ Result opCsv(Request& req) {
     auto m = decodeBody(req);
     std::string name, text;
     if (!m || !json::getString(*m, "name", name) || !json::getString(*m, "text", text))
-        return std::unexpected(std::string(kBadBody));
+        return fail(Fault::BadBody);
     auto path = freePath(outputDir(), safeName(name, AppIdentity::appTitle), ".csv");
-    if (!path || !writeDirect(*path, "\xEF\xBB\xBF", text))
-        return std::unexpected(std::string(kSaveFailed));
+    if (!path || !writeDirect(*path, "\xEF\xBB\xBF", text)) return fail(Fault::SaveFailed);
     platform::openFile(*path);
     return "{\"path\":" + json::quote(path->string()) + "}";
 }
@@ -432,7 +423,7 @@ Result opFolder(Request&) {
 Result opAdseen(Request& req) {
     auto m = decodeBody(req);
     std::string id;
-    if (!m || !json::getString(*m, "id", id)) return std::unexpected(std::string(kBadBody));
+    if (!m || !json::getString(*m, "id", id)) return fail(Fault::BadBody);
     std::lock_guard lock(g_prefsMu);
     Prefs p = loadPrefs();
     if (!id.empty() && id.size() < 80) p.seen[id] = true;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "server/http.hpp"
+#include "util/error.hpp"
 
 namespace pravik::server {
 
@@ -25,17 +26,16 @@ fs::path outputDir();  // created, with any missing parent, on every call
 // the folder flushed; the old file stays whole on any failure. The error is
 // the file system's own message.
 // `commit`, when given, is asked after the bytes are on disk and before the
-// rename; false leaves the old file and gives kNotCommitted.
-inline constexpr std::string_view kNotCommitted = "not committed";
-std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string_view bytes,
-                                               const std::function<bool()>& commit = {});
+// rename; false leaves the old file and gives Fault::NotCommitted.
+std::expected<void, Error> writeFileSafe(const fs::path& path, std::string_view bytes,
+                                         const std::function<bool()>& commit = {});
 
 struct Prefs {
     bool accepted = false;
     std::map<std::string, bool> seen;
 };
 Prefs loadPrefs();
-std::expected<void, std::string> savePrefs(const Prefs& p);
+std::expected<void, Error> savePrefs(const Prefs& p);
 std::string prefsJSON(const Prefs& p, bool pretty);
 
 // The preferences lock: every load of prefs.json and every load-change-save.

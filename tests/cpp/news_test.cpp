@@ -164,14 +164,14 @@ TEST(News, Dismissed) {
 
 struct RecordRow {
     const char* name;
-    std::expected<std::string, std::string> version;
-    std::expected<std::string, std::string> ads;
+    std::expected<std::string, pravik::Error> version;
+    std::expected<std::string, pravik::Error> ads;
     std::string json;
 };
 
 TEST(News, Record) {
     const std::string site = "https://site.example/";
-    const auto fail = std::unexpected(std::string("status 404"));
+    const auto fail = pravik::failWith("status 404");
     const RecordRow rows[] = {
         {"newer, https download page",
          R"({"version":"1.1.2","url":"https://dl.example/p","notes":"תיקונים"})", fail,
