@@ -1,17 +1,17 @@
 // The headless PDF printer on Linux: a Chromium-family browser prints the
-// page into a temporary file next to the final one, which is renamed into
+// page into a temporary file next to the final one, which is moved into
 // place only when it looks like a real PDF.
 #include "platform/pdf_printer.hpp"
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <set>
 
 #include "platform/platform.hpp"
+#include "util/atomic_file.hpp"
 #include "util/text.hpp"
 
 namespace pravik::platform {
@@ -101,12 +101,7 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out)
         removeQuietly(part);
         return fail(Fault::PdfFailed);
     }
-    if (std::rename(part.c_str(), out.c_str()) != 0) {
-        int err = errno;
-        removeQuietly(part);
-        return std::unexpected(systemError("rename " + part.string() + " " + out.string(), err));
-    }
-    return {};
+    return files::moveIntoPlace(part, out);
 }
 
 }  // namespace pravik::platform

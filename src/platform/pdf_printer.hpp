@@ -12,9 +12,10 @@
 namespace pravik::platform {
 
 // Prints `url` into `out`: the browser writes "<out>.part.pdf", which is
-// renamed to `out` when it holds at least 500 bytes. The browser is killed
-// after 120 s (PRAVIK_PDF_TIMEOUT_MS shortens that for tests). The error is
-// Fault::NoPdfBrowser, Fault::PdfFailed, or the system's text of a failed rename.
+// flushed to disk and moved into place (files::moveIntoPlace) when it holds
+// at least 500 bytes. The browser is killed after 120 s
+// (PRAVIK_PDF_TIMEOUT_MS shortens that for tests). The error is
+// Fault::NoPdfBrowser, Fault::PdfFailed, or the system's text of a failed move.
 std::expected<void, Error> printPDF(const std::string& url, const std::filesystem::path& out);
 
 }  // namespace pravik::platform

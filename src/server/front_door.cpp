@@ -13,7 +13,7 @@
 #include "server/news.hpp"
 #include "server/output.hpp"
 #include "server/page.hpp"
-#include "server/storage.hpp"
+#include "server/storage_routes.hpp"
 
 namespace pravik::server {
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/identity.hpp"
+#include "server/prefs.hpp"
 #include "server/storage.hpp"
 #include "util/http_client.hpp"
 #include "util/json.hpp"
@@ -362,12 +363,7 @@ News fetchNews() {
 
 Result opNews(Request&) {
     News n = fetchNews();
-    Prefs p;
-    {
-        std::lock_guard lock(prefsLock());
-        p = loadPrefs();
-    }
-    return Value{newsJSON(n, p.seen)};
+    return Value{newsJSON(n, readPrefs().seen)};
 }
 
 }  // namespace pravik::server

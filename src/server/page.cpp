@@ -70,12 +70,9 @@ std::string fillPage(std::string_view tpl, const std::optional<std::string>& dat
     const AppIdentity& a = app();
     std::string partsJSON = "null";
     if (parts) {
-        partsJSON = "[";
-        for (size_t i = 0; i < parts->size(); ++i) {
-            if (i) partsJSON += ",";
-            partsJSON += json::quote((*parts)[i]);
-        }
-        partsJSON += "]";
+        std::vector<std::string> quoted;
+        for (const std::string& p : *parts) quoted.push_back(json::quote(p));
+        partsJSON = json::arrayOf(quoted);
     }
     std::string s1 = replacePass(tpl, {{"__BASEHTML__", a.baseHTML},
                                        {"__BASECSS__", a.baseCSS},

@@ -163,13 +163,17 @@ bool wholeValueFast(std::string_view v) {
 
 }  // namespace
 
+std::string_view trimSpace(std::string_view s) {
+    s.remove_prefix(skipSpace(s, 0));
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 std::optional<std::string_view> firstValue(std::string_view text) {
     size_t start = skipSpace(text, 0);
     if (start >= text.size()) return std::nullopt;
-    size_t end = text.size();
-    while (end > start && isSpace(text[end - 1])) --end;
-    if (end - start >= 4096 && wholeValueFast(text.substr(start, end - start)))
-        return text.substr(start, end - start);
+    std::string_view whole = trimSpace(text);
+    if (whole.size() >= 4096 && wholeValueFast(whole)) return whole;
     PlainHandler h;
     auto stop = parseFirst(
         text, start, [](PlainHandler&, rapidjson::MemoryStream&) {}, h);
@@ -281,8 +285,41 @@ std::string compact(std::string_view j) {
     return out;
 }
 
+void ObjectText::key(std::string_view k) {
+    if (out_.size() > 1) out_ += ',';
+    out_ += quote(k);
+    out_ += ':';
+}
+
+ObjectText& ObjectText::raw(std::string_view k, std::string_view json) {
+    key(k);
+    out_ += json;
+    return *this;
+}
+
+ObjectText& ObjectText::text(std::string_view k, std::string_view s) {
+    return raw(k, quote(s));
+}
+
+ObjectText& ObjectText::number(std::string_view k, std::uintmax_t n) {
+    return raw(k, std::to_string(n));
+}
+
+std::string ObjectText::str() const {
+    return out_ + "}";
+}
+
+std::string arrayOf(const std::vector<std::string>& values) {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ',';
+        out += values[i];
+    }
+    return out + "]";
+}
+
 std::string errorObject(std::string_view message) {
-    return "{\"error\":" + quote(message) + "}";
+    return ObjectText().text("error", message).str();
 }
 
 }  // namespace pravik::json

@@ -8,8 +8,8 @@
 #include "app/identity.hpp"
 #include "app/lifetime.hpp"
 #include "app/startup.hpp"
+#include "server/file_names.hpp"
 #include "server/page.hpp"
-#include "server/storage.hpp"
 #include "util/json.hpp"
 
 namespace fs = std::filesystem;
