@@ -27,7 +27,4 @@ std::optional<std::map<std::string, json::Member>> decodeBody(Request& req);
 // The first JSON value of the body, byte for byte.
 std::optional<std::string_view> rawBody(Request& req);
 
-// Wraps an operation into the JSON envelope (token, method, answer).
-Handler jsonRoute(Operation op);
-
 }  // namespace pravik::server
