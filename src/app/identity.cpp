@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/resources.hpp"
+#include "util/text.hpp"
 
 namespace pravik {
 
@@ -54,36 +55,34 @@ std::string hostOf(std::string_view url) {
     return std::string(url);
 }
 
-const AppIdentity& app() { return g_app; }
+const AppIdentity& app() {
+    return g_app;
+}
 
 void initApp() {
     AppIdentity& a = g_app;
-    a.SiteURL = siteURL();
-    a.SiteHost = hostOf(a.SiteURL);
-    a.PageHTML = res::res_page();
-    a.KitHTML = res::res_kit();
-    a.CoreJS = res::res_core();
-    a.BaseHTML = res::res_basehtml();
-    a.BaseCSS = res::res_basecss();
-    a.BaseJS = res::res_basejs();
-    a.Sig = res::res_sig();
-    a.Emblem = res::res_emblem();
-    a.Logo = res::res_logo();
-    for (std::string* text : {&a.PageHTML, &a.KitHTML, &a.CoreJS, &a.BaseHTML, &a.BaseCSS,
-                              &a.BaseJS, &a.Sig}) {
-        replaceAll(*text, "__SITEURL__", a.SiteURL);
-        replaceAll(*text, "__SITEHOST__", a.SiteHost);
+    a.siteURL = siteURL();
+    a.siteHost = hostOf(a.siteURL);
+    a.pageHTML = res::res_page();
+    a.kitHTML = res::res_kit();
+    a.coreJS = res::res_core();
+    a.baseHTML = res::res_basehtml();
+    a.baseCSS = res::res_basecss();
+    a.baseJS = res::res_basejs();
+    a.sig = res::res_sig();
+    a.emblem = res::res_emblem();
+    a.logo = res::res_logo();
+    for (std::string* text :
+         {&a.pageHTML, &a.kitHTML, &a.coreJS, &a.baseHTML, &a.baseCSS, &a.baseJS, &a.sig}) {
+        replaceAll(*text, "__SITEURL__", a.siteURL);
+        replaceAll(*text, "__SITEHOST__", a.siteHost);
     }
 }
 
 int standardPort() {
-    const char* env = std::getenv("PRAVIK_PORT");
-    if (env && *env) {
-        char* end = nullptr;
-        long v = std::strtol(env, &end, 10);
-        if (*end == 0 && v > 0 && v < 65536) return static_cast<int>(v);
-    }
-    return AppIdentity::Port;
+    auto v = text::envNumber("PRAVIK_PORT", text::Digits::Whole);
+    if (v && *v > 0 && *v < 65536) return static_cast<int>(*v);
+    return AppIdentity::port;
 }
 
 }  // namespace pravik

@@ -8,26 +8,26 @@
 namespace pravik {
 
 struct AppIdentity {
-    static constexpr std::string_view AppID = "TorvanePravik";
-    static constexpr std::string_view Short = "pravik";
-    static constexpr std::string_view AppTitle = "Pravik";
-    static constexpr std::string_view AppVersion = PRAVIK_VERSION;
-    static constexpr int Port = 47922;
-    static constexpr std::string_view Folder = "Pravik";
-    static constexpr std::string_view Ext = ".pravik";
+    static constexpr std::string_view appID = "TorvanePravik";
+    static constexpr std::string_view shortName = "pravik";
+    static constexpr std::string_view appTitle = "Pravik";
+    static constexpr std::string_view appVersion = PRAVIK_VERSION;
+    static constexpr int port = 47922;
+    static constexpr std::string_view folder = "Pravik";
+    static constexpr std::string_view ext = ".pravik";
 
-    std::string PageHTML;  // the main window template
-    std::string KitHTML;   // the print window shell
-    std::string CoreJS;    // the core script
-    std::string BaseHTML;  // shared dialogs markup
-    std::string BaseCSS;   // shared style sheet
-    std::string BaseJS;    // frame script
-    std::string Sig;       // signature footer
-    std::string Emblem;    // PNG bytes
-    std::string Logo;      // PNG bytes
+    std::string pageHTML;  // the main window template
+    std::string kitHTML;   // the print window shell
+    std::string coreJS;    // the core script
+    std::string baseHTML;  // shared dialogs markup
+    std::string baseCSS;   // shared style sheet
+    std::string baseJS;    // frame script
+    std::string sig;       // signature footer
+    std::string emblem;    // PNG bytes
+    std::string logo;      // PNG bytes
 
-    std::string SiteURL;   // the maker's site home address, ends with "/"
-    std::string SiteHost;  // its host name
+    std::string siteURL;   // the maker's site home address, ends with "/"
+    std::string siteHost;  // its host name
 };
 
 // Filled once at entry, read-only afterwards.

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "util/random.hpp"
+#include "util/text.hpp"
 
 namespace pravik {
 
@@ -27,8 +27,12 @@ const std::string& sessionToken() {
     return token;
 }
 
-const std::string& listenAddress() { return g_listen; }
-void setListenAddress(std::string address) { g_listen = std::move(address); }
+const std::string& listenAddress() {
+    return g_listen;
+}
+void setListenAddress(std::string address) {
+    g_listen = std::move(address);
+}
 
 void seen() {
     std::lock_guard lock(g_lastMu);
@@ -55,20 +59,18 @@ int busyCount() {
     return g_busy;
 }
 
-void quitNow() { _exit(0); }
+void quitNow() {
+    _exit(0);
+}
 
 std::chrono::milliseconds idleLimit() {
-    const char* env = std::getenv("PRAVIK_IDLE_MS");
-    if (env && *env) {
-        long v = std::strtol(env, nullptr, 10);
-        if (v > 0) return std::chrono::milliseconds(v);
-    }
-    return std::chrono::seconds(45);
+    return text::envMilliseconds("PRAVIK_IDLE_MS", std::chrono::seconds(45));
 }
 
 void watchWindows(std::chrono::milliseconds idle) {
     // Check as often as the windows call (5 s), or more often for a short limit.
-    auto period = std::min<std::chrono::milliseconds>(std::chrono::seconds(5), idle / 9 + std::chrono::milliseconds(1));
+    auto period = std::min<std::chrono::milliseconds>(std::chrono::seconds(5),
+                                                      idle / 9 + std::chrono::milliseconds(1));
     for (;;) {
         std::this_thread::sleep_for(period);
         auto last = lastRequest();  // the lock is released before busy() takes its own

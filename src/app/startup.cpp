@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "server/front_door.hpp"
 #include "util/http_client.hpp"
+#include "util/text.hpp"
 
 namespace pravik {
 
@@ -27,7 +28,8 @@ int listenOn(int port) {
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return -1;
     }
@@ -49,22 +51,29 @@ std::string capture(std::string_view body, std::string_view prefix, bool (*inCla
         size_t start = pos + prefix.size();
         size_t end = start;
         while (end < body.size() && inClass(body[end])) ++end;
-        if (end > start && body.substr(end, suffix.size()) == suffix) return std::string(body.substr(start, end - start));
+        if (end > start && body.substr(end, suffix.size()) == suffix)
+            return std::string(body.substr(start, end - start));
         pos = pos + 1;
     }
     return {};
 }
 
-bool hexLower(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool versionChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool hexLower(char c) {
+    return text::hexValue(c) >= 0 && text::lowerAscii(c) == c;
+}
+bool versionChar(char c) {
+    return text::isDigit(c) || c == '.';
+}
+bool letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 
 RunningCopy readCopyPage(std::string_view body) {
     RunningCopy c;
     std::string id = capture(body, "data-app=\"", letter, "\"");
-    if (id.empty() || id != AppIdentity::AppID) return c;
+    if (id.empty() || id != AppIdentity::appID) return c;
     c.found = true;
     c.version = capture(body, "data-version=\"", versionChar, "\"");
     c.token = capture(body, "var TOKEN = \"", hexLower, "\"");
@@ -76,9 +85,10 @@ RunningCopy running(const std::string& address) {
     r.url = "http://" + address + "/";
     r.timeout = std::chrono::seconds(3);
     r.cap = 8388608;
-    http::Response res = http::exchange(r);
-    if (res.status == 0) return {};  // no answer: no copy
-    return readCopyPage(res.body);
+    r.keepCutOff = true;  // any answer at all may be a copy
+    auto res = http::exchange(r);
+    if (!res || res->status == 0) return {};  // no answer: no copy
+    return readCopyPage(res->body);
 }
 
 void askToQuit(const std::string& address, const std::string& token) {
@@ -91,7 +101,9 @@ void askToQuit(const std::string& address, const std::string& token) {
     (void)http::exchange(r);
 }
 
-void openMain() { platform::openApp("http://" + listenAddress() + "/", 1400, 900, true); }
+void openMain() {
+    platform::openApp("http://" + listenAddress() + "/", 1400, 900, true);
+}
 
 void run() {
     std::string address = "127.0.0.1:" + std::to_string(standardPort());
@@ -99,7 +111,7 @@ void run() {
     int fd = listenOn(standardPort());
     if (fd < 0) {
         RunningCopy copy = running(address);
-        if (copy.found && copy.version == AppIdentity::AppVersion) {
+        if (copy.found && copy.version == AppIdentity::appVersion) {
             openMain();
             return;
         }

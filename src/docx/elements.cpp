@@ -4,6 +4,7 @@
 
 #include "docx/writer.hpp"
 #include "docx/xml.hpp"
+#include "util/text.hpp"
 
 namespace pravik::docx {
 namespace {
@@ -19,9 +20,8 @@ constexpr std::int64_t kMaxSpacePoints = 1584;
 constexpr std::int64_t kMaxWidthPercent = 1000;
 
 bool isHex6(std::string_view s) {
-    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
+    return s.size() == 6 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return text::hexValue(c) >= 0; });
 }
 
 // Appends name="n".
@@ -38,7 +38,7 @@ std::int64_t twips(std::int64_t points) {
 }
 
 std::int64_t spanOf(const DocCell& c) {
-    return std::clamp<std::int64_t>(c.Span, 1, kMaxColumns);
+    return std::clamp<std::int64_t>(c.span, 1, kMaxColumns);
 }
 
 }  // namespace
@@ -77,24 +77,24 @@ void paraXML(std::string& out, WriteState& st, const std::vector<DocRun>& runs,
 }
 
 void runXML(std::string& out, WriteState& st, const DocRun& run, std::int64_t defaultSize) {
-    if (!run.Img.empty()) {
+    if (!run.img.empty()) {
         picXML(out, st, run);
         return;
     }
     out += "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/>";
-    if (run.B) out += "<w:b/><w:bCs/>";
-    if (isHex6(run.Color)) {
+    if (run.b) out += "<w:b/><w:bCs/>";
+    if (isHex6(run.color)) {
         out += "<w:color w:val=\"";
-        out += run.Color;
+        out += run.color;
         out += "\"/>";
     }
-    std::int64_t halfPoints = (run.Size >= 1 && run.Size <= 96 ? run.Size : defaultSize) * 2;
+    std::int64_t halfPoints = (run.size >= 1 && run.size <= 96 ? run.size : defaultSize) * 2;
     out += "<w:sz";
     attr(out, "w:val", halfPoints);
     out += "/><w:szCs";
     attr(out, "w:val", halfPoints);
     out += "/><w:rtl/></w:rPr>";
-    std::string_view text = run.Text;
+    std::string_view text = run.text;
     for (std::size_t start = 0;;) {
         std::size_t lf = text.find('\n', start);
         out += "<w:t xml:space=\"preserve\">";
@@ -110,7 +110,7 @@ void runXML(std::string& out, WriteState& st, const DocRun& run, std::int64_t de
 void picXML(std::string& out, WriteState& st, const DocRun& run) {
     // The data URL: "data:image/(png|jpeg);base64," and at least one more
     // character, none of them a line feed.
-    std::string_view url = run.Img;
+    std::string_view url = run.img;
     std::string_view ext;
     for (auto [prefix, e] : {std::pair{std::string_view("data:image/png;base64,"), "png"},
                              std::pair{std::string_view("data:image/jpeg;base64,"), "jpg"}}) {
@@ -126,8 +126,8 @@ void picXML(std::string& out, WriteState& st, const DocRun& run) {
     st.pictures.push_back({std::string(ext), std::move(bytes)});
     const auto n = static_cast<std::int64_t>(st.pictures.size());
 
-    std::int64_t w = run.W >= 1 && run.W <= 500 ? run.W : 80;
-    std::int64_t h = run.H >= 1 && run.H <= 700 ? run.H : w;
+    std::int64_t w = run.w >= 1 && run.w <= 500 ? run.w : 80;
+    std::int64_t h = run.h >= 1 && run.h <= 700 ? run.h : w;
     std::int64_t cx = w * kEmuPerPoint, cy = h * kEmuPerPoint;
 
     out += "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent";
@@ -161,7 +161,7 @@ void picXML(std::string& out, WriteState& st, const DocRun& run) {
 
 std::vector<std::int64_t> tableGrid(const DocBlock& table, bool wide) {
     std::int64_t columns = 0;
-    for (const auto& row : table.Rows) {
+    for (const auto& row : table.rows) {
         std::int64_t sum = 0;
         for (const DocCell& c : row) {
             sum = std::min(sum + spanOf(c), kMaxColumns);
@@ -174,8 +174,8 @@ std::vector<std::int64_t> tableGrid(const DocBlock& table, bool wide) {
     grid.reserve(static_cast<std::size_t>(columns));
     for (std::int64_t i = 0; i < columns; ++i) {
         const auto idx = static_cast<std::size_t>(i);
-        if (idx < table.Widths.size() && table.Widths[idx] > 0) {
-            grid.push_back(std::min(table.Widths[idx], kMaxWidthPercent) * text / 100);
+        if (idx < table.widths.size() && table.widths[idx] > 0) {
+            grid.push_back(std::min(table.widths[idx], kMaxWidthPercent) * text / 100);
         } else {
             grid.push_back(text / columns);
         }
@@ -187,7 +187,7 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
     const std::vector<std::int64_t> grid = tableGrid(table, st.wide);
     if (grid.empty()) return;
     const auto columns = static_cast<std::int64_t>(grid.size());
-    const std::string_view border = table.Border == "dashed" ? "dashed" : "single";
+    const std::string_view border = table.border == "dashed" ? "dashed" : "single";
 
     out += "<w:tbl><w:tblPr><w:bidiVisual/><w:tblW";
     attr(out, "w:w", textWidth(st.wide));
@@ -211,17 +211,17 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
     }
     out += "</w:tblGrid>";
 
-    const std::string_view align = table.Center ? "center" : "";
+    const std::string_view align = table.center ? "center" : "";
     const DocCell emptyCell;
     const std::vector<DocRun> noRuns;
-    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
-        const auto& row = table.Rows[r];
-        const bool keep = table.Keep && r + 1 < table.Rows.size();
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const auto& row = table.rows[r];
+        const bool keep = table.keep && r + 1 < table.rows.size();
         out += "<w:tr><w:trPr><w:cantSplit/>";
-        if (r == 0 && table.Head) out += "<w:tblHeader/>";
-        if (table.Height > 0) {
+        if (r == 0 && table.head) out += "<w:tblHeader/>";
+        if (table.height > 0) {
             out += "<w:trHeight";
-            attr(out, "w:val", twips(table.Height));
+            attr(out, "w:val", twips(table.height));
             out += " w:hRule=\"atLeast\"/>";
         }
         out += "</w:trPr>";
@@ -241,22 +241,22 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
                 attr(out, "w:val", span);
                 out += "/>";
             }
-            if (cell.VMerge == "restart") {
+            if (cell.vMerge == "restart") {
                 out += "<w:vMerge w:val=\"restart\"/>";
-            } else if (cell.VMerge == "continue") {
+            } else if (cell.vMerge == "continue") {
                 out += "<w:vMerge/>";
             }
-            if (isHex6(cell.Shade)) {
+            if (isHex6(cell.shade)) {
                 out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"";
-                out += cell.Shade;
+                out += cell.shade;
                 out += "\"/>";
             }
-            if (table.Center) out += "<w:vAlign w:val=\"center\"/>";
+            if (table.center) out += "<w:vAlign w:val=\"center\"/>";
             out += "</w:tcPr>";
-            if (cell.Paras.empty()) {
+            if (cell.paras.empty()) {
                 paraXMLKeep(out, st, noRuns, "", align, 11, 2, keep);
             } else {
-                for (const auto& para : cell.Paras)
+                for (const auto& para : cell.paras)
                     paraXMLKeep(out, st, para, "", align, 11, 2, keep);
             }
             out += "</w:tc>";
@@ -269,14 +269,14 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
 }
 
 void blockXML(std::string& out, WriteState& st, const DocBlock& block) {
-    const std::string_view t = block.T;
+    const std::string_view t = block.t;
     if (t == "p") {
-        paraXMLKeep(out, st, block.Runs, "", block.Align, 12, block.Space > 0 ? block.Space : 6,
-                    block.Keep);
+        paraXMLKeep(out, st, block.runs, "", block.align, 12, block.space > 0 ? block.space : 6,
+                    block.keep);
     } else if (t == "h1") {
-        paraXMLKeep(out, st, block.Runs, "Heading1", block.Align, 22, 8, false);
+        paraXMLKeep(out, st, block.runs, "Heading1", block.align, 22, 8, false);
     } else if (t == "h2") {
-        paraXMLKeep(out, st, block.Runs, "Heading2", block.Align, 15, 6, false);
+        paraXMLKeep(out, st, block.runs, "Heading2", block.align, 15, 6, false);
     } else if (t == "break") {
         out += "<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>";
     } else if (t == "table") {

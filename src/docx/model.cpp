@@ -93,13 +93,13 @@ Result members(const Value& v, F&& member) {
 Result read(const Value& v, DocRun& out) {
     out = DocRun{};
     return members(v, [&](std::string_view k, const Value& m) -> Result {
-        if (k == "text") return read(m, out.Text);
-        if (k == "img") return read(m, out.Img);
-        if (k == "w") return read(m, out.W);
-        if (k == "h") return read(m, out.H);
-        if (k == "b") return read(m, out.B);
-        if (k == "color") return read(m, out.Color);
-        if (k == "size") return read(m, out.Size);
+        if (k == "text") return read(m, out.text);
+        if (k == "img") return read(m, out.img);
+        if (k == "w") return read(m, out.w);
+        if (k == "h") return read(m, out.h);
+        if (k == "b") return read(m, out.b);
+        if (k == "color") return read(m, out.color);
+        if (k == "size") return read(m, out.size);
         return {};
     });
 }
@@ -107,10 +107,10 @@ Result read(const Value& v, DocRun& out) {
 Result read(const Value& v, DocCell& out) {
     out = DocCell{};
     return members(v, [&](std::string_view k, const Value& m) -> Result {
-        if (k == "paras") return read(m, out.Paras);
-        if (k == "shade") return read(m, out.Shade);
-        if (k == "span") return read(m, out.Span);
-        if (k == "vmerge") return read(m, out.VMerge);
+        if (k == "paras") return read(m, out.paras);
+        if (k == "shade") return read(m, out.shade);
+        if (k == "span") return read(m, out.span);
+        if (k == "vmerge") return read(m, out.vMerge);
         return {};
     });
 }
@@ -120,17 +120,17 @@ Result read(const Value& v, DocCell& out) {
 Result read(const Value& v, DocBlock& out) {
     out = DocBlock{};
     return members(v, [&](std::string_view k, const Value& m) -> Result {
-        if (k == "t") return read(m, out.T);
-        if (k == "runs") return read(m, out.Runs);
-        if (k == "align") return read(m, out.Align);
-        if (k == "rows") return read(m, out.Rows);
-        if (k == "head") return read(m, out.Head);
-        if (k == "widths") return read(m, out.Widths);
-        if (k == "height") return read(m, out.Height);
-        if (k == "border") return read(m, out.Border);
-        if (k == "space") return read(m, out.Space);
-        if (k == "keep") return read(m, out.Keep);
-        if (k == "center") return read(m, out.Center);
+        if (k == "t") return read(m, out.t);
+        if (k == "runs") return read(m, out.runs);
+        if (k == "align") return read(m, out.align);
+        if (k == "rows") return read(m, out.rows);
+        if (k == "head") return read(m, out.head);
+        if (k == "widths") return read(m, out.widths);
+        if (k == "height") return read(m, out.height);
+        if (k == "border") return read(m, out.border);
+        if (k == "space") return read(m, out.space);
+        if (k == "keep") return read(m, out.keep);
+        if (k == "center") return read(m, out.center);
         return {};
     });
 }
@@ -138,10 +138,10 @@ Result read(const Value& v, DocBlock& out) {
 Result read(const Value& v, Doc& out) {
     out = Doc{};
     return members(v, [&](std::string_view k, const Value& m) -> Result {
-        if (k == "title") return read(m, out.Title);
-        if (k == "credit") return read(m, out.Credit);
-        if (k == "blocks") return read(m, out.Blocks);
-        if (k == "wide") return read(m, out.Wide);
+        if (k == "title") return read(m, out.title);
+        if (k == "credit") return read(m, out.credit);
+        if (k == "blocks") return read(m, out.blocks);
+        if (k == "wide") return read(m, out.wide);
         return {};
     });
 }

@@ -13,43 +13,43 @@ namespace pravik::docx {
 // One run of a paragraph: evenly formatted text, or an inline picture when
 // `Img` is not empty.
 struct DocRun {
-    std::string Text;
-    std::string Img;
-    std::int64_t W = 0;
-    std::int64_t H = 0;
-    bool B = false;
-    std::string Color;
-    std::int64_t Size = 0;
+    std::string text;
+    std::string img;
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    bool b = false;
+    std::string color;
+    std::int64_t size = 0;
 };
 
 // One table cell: its paragraphs (each a list of runs) and its looks.
 struct DocCell {
-    std::vector<std::vector<DocRun>> Paras;
-    std::string Shade;
-    std::int64_t Span = 0;
-    std::string VMerge;
+    std::vector<std::vector<DocRun>> paras;
+    std::string shade;
+    std::int64_t span = 0;
+    std::string vMerge;
 };
 
 // One block of the body. `T` names the kind; each kind reads only its members.
 struct DocBlock {
-    std::string T;
-    std::vector<DocRun> Runs;
-    std::string Align;
-    std::vector<std::vector<DocCell>> Rows;
-    bool Head = false;
-    std::vector<std::int64_t> Widths;
-    std::int64_t Height = 0;
-    std::string Border;
-    std::int64_t Space = 0;
-    bool Keep = false;
-    bool Center = false;
+    std::string t;
+    std::vector<DocRun> runs;
+    std::string align;
+    std::vector<std::vector<DocCell>> rows;
+    bool head = false;
+    std::vector<std::int64_t> widths;
+    std::int64_t height = 0;
+    std::string border;
+    std::int64_t space = 0;
+    bool keep = false;
+    bool center = false;
 };
 
 struct Doc {
-    std::string Title;
-    std::string Credit;
-    std::vector<DocBlock> Blocks;
-    bool Wide = false;
+    std::string title;
+    std::string credit;
+    std::vector<DocBlock> blocks;
+    bool wide = false;
 };
 
 // Reads a document model. Keys are matched exactly; unknown members are

@@ -70,7 +70,7 @@ std::string documentRelsXML(const WriteState& st) {
 }
 
 std::string documentXML(WriteState& st, const Doc& doc) {
-    st.wide = doc.Wide;
+    st.wide = doc.wide;
     st.pictures.clear();
     std::string out(kDecl);
     out += "<w:document xmlns:w=\"";
@@ -79,11 +79,11 @@ std::string documentXML(WriteState& st, const Doc& doc) {
         "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
         "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/"
         "wordprocessingDrawing\"><w:body>";
-    for (const DocBlock& b : doc.Blocks) {
+    for (const DocBlock& b : doc.blocks) {
         blockXML(out, st, b);
         if (out.size() > st.limit) return out;
     }
-    const PageSize page = pageSize(doc.Wide);
+    const PageSize page = pageSize(doc.wide);
     out += "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rFoot\"/><w:pgSz w:w=\"";
     appendInt(out, page.width);
     out += "\" w:h=\"";
@@ -131,9 +131,9 @@ std::string footerXML(const Doc& doc) {
     out += kW;
     out += "\">";
     DocRun credit;
-    credit.Text = doc.Credit;
-    credit.Color = "7A7A86";
-    credit.Size = 9;
+    credit.text = doc.credit;
+    credit.color = "7A7A86";
+    credit.size = 9;
     paraXMLKeep(out, none, {credit}, "", "center", 9, 0, false);
     out += "</w:ftr>";
     return out;
@@ -151,7 +151,7 @@ std::string coreXML(const Doc& doc, std::chrono::sys_seconds now) {
         " xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\""
         " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\""
         " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n<dc:title>";
-    xmlText(out, doc.Title);
+    xmlText(out, doc.title);
     out += "</dc:title><dc:creator>";
     xmlText(out, std::string(kProduct) + " \u00B7 " + std::string(kMaker));
     out += "</dc:creator>\n<dcterms:created xsi:type=\"dcterms:W3CDTF\">";

@@ -1,20 +1,18 @@
 // The headless PDF printer on Linux: a Chromium-family browser prints the
-// page into a temporary file next to the final one, which is renamed into
+// page into a temporary file next to the final one, which is moved into
 // place only when it looks like a real PDF.
 #include "platform/pdf_printer.hpp"
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <set>
 
 #include "platform/platform.hpp"
+#include "util/atomic_file.hpp"
+#include "util/text.hpp"
 
 namespace pravik::platform {
 
@@ -23,12 +21,7 @@ namespace {
 constexpr std::uintmax_t kMinPDFBytes = 500;
 
 std::chrono::milliseconds timeLimit() {
-    const char* env = std::getenv("PRAVIK_PDF_TIMEOUT_MS");
-    if (env && *env) {
-        long v = std::strtol(env, nullptr, 10);
-        if (v > 0) return std::chrono::milliseconds(v);
-    }
-    return std::chrono::seconds(120);
+    return text::envMilliseconds("PRAVIK_PDF_TIMEOUT_MS", std::chrono::seconds(120));
 }
 
 // Two browsers on one profile folder at the same moment do not both print:
@@ -72,19 +65,11 @@ void removeQuietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
-// Shaped like the system's own message: "rename /a /b: permission denied".
-std::string renameError(const fs::path& from, const fs::path& to, int err) {
-    std::string msg = std::strerror(err);
-    if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
-        msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
-    return "rename " + from.string() + " " + to.string() + ": " + msg;
-}
-
 }  // namespace
 
-std::expected<void, std::string> printPDF(const std::string& url, const fs::path& out) {
+std::expected<void, Error> printPDF(const std::string& url, const fs::path& out) {
     std::string browser = edgePath();
-    if (browser.empty()) return std::unexpected(std::string(kNoBrowserForPDF));
+    if (browser.empty()) return fail(Fault::NoPdfBrowser);
 
     fs::path part = out;
     part += ".part.pdf";
@@ -114,14 +99,9 @@ std::expected<void, std::string> printPDF(const std::string& url, const fs::path
 
     if (!bigEnough(part)) {
         removeQuietly(part);
-        return std::unexpected(std::string(kPDFFailed));
+        return fail(Fault::PdfFailed);
     }
-    if (std::rename(part.c_str(), out.c_str()) != 0) {
-        int err = errno;
-        removeQuietly(part);
-        return std::unexpected(renameError(part, out, err));
-    }
-    return {};
+    return files::moveIntoPlace(part, out);
 }
 
 }  // namespace pravik::platform

@@ -75,11 +75,15 @@ std::optional<fs::path> userDirsDocuments() {
     return std::nullopt;
 }
 
-bool haveDisplay() { return !env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty(); }
+bool haveDisplay() {
+    return !env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty();
+}
 
 }  // namespace
 
-bool runningAsRoot() { return geteuid() == 0; }
+bool runningAsRoot() {
+    return geteuid() == 0;
+}
 
 std::string edgePath() {
     std::string set = env("PRAVIK_BROWSER");
@@ -118,9 +122,13 @@ bool openApp(const std::string& address, int width, int height, bool fallback) {
     return false;
 }
 
-void openBrowser(const std::string& address) { spawnDetached("xdg-open", {address}); }
+void openBrowser(const std::string& address) {
+    spawnDetached("xdg-open", {address});
+}
 
-void openFile(const fs::path& path) { spawnDetached("xdg-open", {path.string()}); }
+void openFile(const fs::path& path) {
+    spawnDetached("xdg-open", {path.string()});
+}
 
 void selectInFolder(const fs::path& path) {
     // Few Linux file managers can select a file; opening its folder is the portable form.
@@ -133,17 +141,17 @@ fs::path documentsDir() {
 }
 
 fs::path configDir() {
-    return xdgDir("XDG_CONFIG_HOME", ".config") / std::string(AppIdentity::AppID);
+    return xdgDir("XDG_CONFIG_HOME", ".config") / std::string(AppIdentity::appID);
 }
 
 fs::path localDir() {
-    return xdgDir("XDG_CACHE_HOME", ".cache") / std::string(AppIdentity::AppID);
+    return xdgDir("XDG_CACHE_HOME", ".cache") / std::string(AppIdentity::appID);
 }
 
 void messageBox(const std::string& text) {
     std::cerr << text << std::endl;
     if (!haveDisplay()) return;
-    std::string title(AppIdentity::AppTitle);
+    std::string title(AppIdentity::appTitle);
     for (const char* tool : {"zenity", "kdialog"}) {
         std::string path = onPath(tool);
         if (path.empty()) continue;

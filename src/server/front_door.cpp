@@ -3,7 +3,9 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/identity.hpp"
@@ -13,7 +15,7 @@
 #include "server/news.hpp"
 #include "server/output.hpp"
 #include "server/page.hpp"
-#include "server/storage.hpp"
+#include "server/storage_routes.hpp"
 
 namespace pravik::server {
 
@@ -35,13 +37,15 @@ Response jsonAnswer(int status, std::string body) {
     return r;
 }
 
-Result ping(Request&) { return Value{}; }
+Result ping(Request&) {
+    return Value{};
+}
 
 Result link(Request& req) {
     auto m = decodeBody(req);
     std::string url;
-    if (!m || !json::getString(*m, "url", url)) return std::unexpected(std::string(kBadBody));
-    if (url.rfind("https://", 0) != 0) return std::unexpected(std::string("קישור לא תקין"));
+    if (!m || !json::getString(*m, "url", url)) return fail(Fault::BadBody);
+    if (!url.starts_with("https://")) return fail(Fault::BadLink);
     platform::openBrowser(url);
     return Value{};
 }
@@ -60,13 +64,38 @@ Response noContent() {
     return r;
 }
 
-enum class Kind { Page, Json, Bare };
+// The methods a route takes; any other is refused with 405.
+enum class Methods { Any, GetOrPost };
 
-struct Route {
-    std::string path;
-    Kind kind;
+bool takes(Methods m, std::string_view method) {
+    return m == Methods::Any || method == "GET" || method == "POST";
+}
+
+// Whether a route needs the session token in X-Token; without it, 403.
+enum class Token { None, Needed };
+
+// An operation answered in the JSON envelope.
+struct Json {
+    Operation op;
+};
+// A route that writes its own answer: a page or a bare status.
+struct Own {
     Handler serve;
 };
+
+struct Route {
+    std::string_view path;  // matched exactly
+    Methods methods;
+    Token token;
+    std::variant<Json, Own> run;
+};
+
+Response envelope(const Operation& op, Request& req) {
+    Result r = op(req);
+    if (!r) return jsonAnswer(400, json::errorObject(r.error().message()));
+    if (*r) return jsonAnswer(200, std::move(**r));
+    return jsonAnswer(200, "{\"ok\":true}");
+}
 
 }  // namespace
 
@@ -100,56 +129,53 @@ std::optional<std::map<std::string, json::Member>> decodeBody(Request& req) {
     return json::members(req.body);
 }
 
-Handler jsonRoute(Operation op) {
-    return [op = std::move(op)](Request& req) -> Response {
-        if (!sameToken(req.header("X-Token"))) return refuse(403, "forbidden");
-        if (req.method != "POST" && req.method != "GET") return refuse(405, "method");
-        Result r = op(req);
-        if (!r) return jsonAnswer(400, json::errorObject(r.error()));
-        if (*r) return jsonAnswer(200, std::move(**r));
-        return jsonAnswer(200, "{\"ok\":true}");
-    };
-}
-
 Handler handler(std::function<void()> quit) {
-    auto mainPage = std::make_shared<const std::string>(fillPage(app().PageHTML, std::nullopt, std::nullopt));
+    auto mainPage =
+        std::make_shared<const std::string>(fillPage(app().pageHTML, std::nullopt, std::nullopt));
+    constexpr Methods any = Methods::Any, getPost = Methods::GetOrPost;
+    constexpr Token noToken = Token::None, needsToken = Token::Needed;
 
-    auto routes = std::make_shared<std::vector<Route>>(std::vector<Route>{
-        {"/", Kind::Page, [mainPage](Request& req) {
-             if (req.path != "/") return refuse(404, "404 page not found");
-             return page(*mainPage);
-         }},
-        {"/kit", Kind::Page, kitRoute},
-        {"/api/ping", Kind::Json, jsonRoute(ping)},
-        {"/api/state", Kind::Json, jsonRoute(opState)},
-        {"/api/accept", Kind::Json, jsonRoute(opAccept)},
-        {"/api/draft", Kind::Json, jsonRoute(opDraft)},
-        {"/api/data", Kind::Json, jsonRoute(opData)},
-        {"/api/backupfile", Kind::Json, jsonRoute(opBackupFile)},
-        {"/api/csv", Kind::Json, jsonRoute(opCsv)},
-        {"/api/backups", Kind::Json, jsonRoute(opBackups)},
-        {"/api/backupread", Kind::Json, jsonRoute(opBackupRead)},
-        {"/api/print", Kind::Json, jsonRoute(opPrint)},
-        {"/api/pdf", Kind::Json, jsonRoute(opPdf)},
-        {"/api/docx", Kind::Json, jsonRoute(opDocx)},
-        {"/api/folder", Kind::Json, jsonRoute(opFolder)},
-        {"/api/link", Kind::Json, jsonRoute(link)},
-        {"/api/news", Kind::Json, jsonRoute(opNews)},
-        {"/api/adseen", Kind::Json, jsonRoute(opAdseen)},
-        {"/api/quit", Kind::Json, jsonRoute([quit](Request&) { return quitRoute(quit); })},
-        {"/gosite", Kind::Bare, [](Request&) {
-             platform::openBrowser(app().SiteURL);
+    // Each row: the exact path, the methods it takes, whether it needs the
+    // token, and what runs. Every request passes the Host check first; a path
+    // not in the table is answered 404.
+    auto routes = std::make_shared<const std::vector<Route>>(std::vector<Route>{
+        {"/", any, noToken, Own{[mainPage](Request&) { return page(*mainPage); }}},
+        {"/kit", any, noToken, Own{kitRoute}},
+        {"/api/ping", getPost, needsToken, Json{ping}},
+        {"/api/state", getPost, needsToken, Json{opState}},
+        {"/api/accept", getPost, needsToken, Json{opAccept}},
+        {"/api/draft", getPost, needsToken, Json{opDraft}},
+        {"/api/data", getPost, needsToken, Json{opData}},
+        {"/api/backupfile", getPost, needsToken, Json{opBackupFile}},
+        {"/api/csv", getPost, needsToken, Json{opCsv}},
+        {"/api/backups", getPost, needsToken, Json{opBackups}},
+        {"/api/backupread", getPost, needsToken, Json{opBackupRead}},
+        {"/api/print", getPost, needsToken, Json{opPrint}},
+        {"/api/pdf", getPost, needsToken, Json{opPdf}},
+        {"/api/docx", getPost, needsToken, Json{opDocx}},
+        {"/api/folder", getPost, needsToken, Json{opFolder}},
+        {"/api/link", getPost, needsToken, Json{link}},
+        {"/api/news", getPost, needsToken, Json{opNews}},
+        {"/api/adseen", getPost, needsToken, Json{opAdseen}},
+        {"/api/quit", getPost, needsToken, Json{[quit](Request&) { return quitRoute(quit); }}},
+        {"/gosite", any, noToken, Own{[](Request&) {
+             platform::openBrowser(app().siteURL);
              return noContent();
-         }},
-        {"/alive", Kind::Bare, [](Request&) { return noContent(); }},
+         }}},
+        {"/alive", any, noToken, Own{[](Request&) { return noContent(); }}},
     });
 
     return [routes](Request& req) -> Response {
         if (req.hostCount != 1 || req.host != listenAddress()) return refuse(403, "forbidden");
         seen();
-        for (auto& r : *routes)
-            if (r.path == req.path && r.path != "/") return r.serve(req);
-        return routes->front().serve(req);
+        auto r = std::find_if(routes->begin(), routes->end(),
+                              [&](const Route& route) { return route.path == req.path; });
+        if (r == routes->end()) return refuse(404, "404 page not found");
+        if (r->token == Token::Needed && !sameToken(req.header("X-Token")))
+            return refuse(403, "forbidden");
+        if (!takes(r->methods, req.method)) return refuse(405, "method");
+        if (auto* j = std::get_if<Json>(&r->run)) return envelope(j->op, req);
+        return std::get<Own>(r->run).serve(req);
     };
 }
 

@@ -12,8 +12,6 @@
 
 namespace pravik::server {
 
-inline constexpr std::string_view kBadBody = "המידע שנשלח לא תקין";
-
 // Builds the route table (assembling the main page once) and returns the
 // handler of every request.
 Handler handler(std::function<void()> quit);
@@ -28,8 +26,5 @@ std::optional<std::map<std::string, json::Member>> decodeBody(Request& req);
 
 // The first JSON value of the body, byte for byte.
 std::optional<std::string_view> rawBody(Request& req);
-
-// Wraps an operation into the JSON envelope (token, method, answer).
-Handler jsonRoute(Operation op);
 
 }  // namespace pravik::server

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/error.hpp"
+
 namespace pravik::server {
 
 constexpr size_t kBodyLimit = 41943040;  // 40 MiB
@@ -29,21 +31,23 @@ struct Request {
     bool bodyTooLarge = false;  // reading went past the limit
     bool bodyFailed = false;    // the body could not be read
 
-    std::string header(std::string_view name) const;      // first value, or empty
-    std::string queryValue(std::string_view key) const;   // first value, decoded
+    std::string header(std::string_view name) const;     // first value, or empty
+    std::string queryValue(std::string_view key) const;  // first value, decoded
 };
 
 struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    void set(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
+    void set(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+    }
 };
 
 // What an operation of a JSON route gives: a JSON text, nothing ({"ok":true}),
-// or an error message for the user.
+// or the error whose message the user sees.
 using Value = std::optional<std::string>;
-using Result = std::expected<Value, std::string>;
+using Result = std::expected<Value, Error>;
 using Operation = std::function<Result(Request&)>;
 
 using Handler = std::function<Response(Request&)>;

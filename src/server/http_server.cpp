@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "server/http.hpp"
+#include "util/text.hpp"
 
 namespace pravik::server {
 
@@ -21,12 +22,13 @@ using error_code = boost::system::error_code;
 
 namespace {
 
-constexpr auto kHeaderTime = std::chrono::seconds(10);   // to read a request's headers
-constexpr auto kIdleTime = std::chrono::minutes(5);      // an idle keep-alive connection
-constexpr size_t kDrainLimit = 64 * 1024 * 1024;         // the most we read of an unwanted body
+constexpr auto kHeaderTime = std::chrono::seconds(10);  // to read a request's headers
+constexpr auto kIdleTime = std::chrono::minutes(5);     // an idle keep-alive connection
+constexpr size_t kDrainLimit = 64 * 1024 * 1024;        // the most we read of an unwanted body
 
 // Runs the context until the one started operation has finished.
-error_code runOnce(asio::io_context& ioc, const std::function<void(std::function<void(error_code, size_t)>)>& start,
+error_code runOnce(asio::io_context& ioc,
+                   const std::function<void(std::function<void(error_code, size_t)>)>& start,
                    size_t* n = nullptr) {
     error_code result = asio::error::operation_aborted;
     bool done = false;
@@ -41,15 +43,8 @@ error_code runOnce(asio::io_context& ioc, const std::function<void(std::function
     return result;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 class Connection {
-public:
+  public:
     Connection(std::unique_ptr<asio::io_context> ioc, tcp::socket socket, Handler& handler)
         : ioc_(std::move(ioc)), stream_(std::move(socket)), handler_(handler) {}
 
@@ -61,7 +56,7 @@ public:
         stream_.socket().close(ec);
     }
 
-private:
+  private:
     // Serves one request; false when the connection is to be closed.
     bool serveOne() {
         bhttp::request_parser<bhttp::string_body> parser;
@@ -74,20 +69,23 @@ private:
         if (buffer_.size() == 0) {
             stream_.expires_after(kIdleTime);
             size_t n = 0;
-            error_code ec = runOnce(*ioc_, [&](auto cb) { stream_.async_read_some(buffer_.prepare(8192), cb); }, &n);
+            error_code ec = runOnce(
+                *ioc_, [&](auto cb) { stream_.async_read_some(buffer_.prepare(8192), cb); }, &n);
             if (ec) return false;
             buffer_.commit(n);
         }
         stream_.expires_after(kHeaderTime);
-        error_code ec = runOnce(*ioc_, [&](auto cb) { bhttp::async_read_header(stream_, buffer_, parser, cb); });
+        error_code ec = runOnce(
+            *ioc_, [&](auto cb) { bhttp::async_read_header(stream_, buffer_, parser, cb); });
         if (ec) {
             if (ec == bhttp::error::header_limit || ec == bhttp::error::bad_target ||
                 ec == bhttp::error::bad_method || ec == bhttp::error::bad_version ||
                 ec == bhttp::error::bad_field || ec == bhttp::error::bad_value ||
                 ec == bhttp::error::bad_line_ending || ec == bhttp::error::bad_content_length ||
                 ec == bhttp::error::bad_transfer_encoding || ec == bhttp::error::bad_chunk) {
-                writeRaw("HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                         "Connection: close\r\nContent-Length: 12\r\n\r\n400 Bad Request");
+                writeRaw(
+                    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                    "Connection: close\r\nContent-Length: 12\r\n\r\n400 Bad Request");
             }
             return false;
         }
@@ -99,20 +97,21 @@ private:
         req.target = std::string(head.target());
         for (auto const& f : head) {
             req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-            if (lower(std::string(f.name_string())) == "host") {
-                if (req.hostCount++ == 0) req.host = std::string(f.value());
+            if (text::equalsLowerAscii(req.headers.back().first, "host")) {
+                if (req.hostCount++ == 0) req.host = req.headers.back().second;
             }
         }
         splitTarget(req);
 
-        const bool hasBody = parser.chunked() || (parser.content_length() && *parser.content_length() > 0);
+        const bool hasBody =
+            parser.chunked() || (parser.content_length() && *parser.content_length() > 0);
         bool bodyDone = !hasBody;
         bool mustClose = false;
 
         req.readBody = [&] {
             if (bodyDone) return;
             bodyDone = true;
-            if (lower(req.header("Expect")) == "100-continue")
+            if (text::equalsLowerAscii(req.header("Expect"), "100-continue"))
                 writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
             if (parser.content_length() && *parser.content_length() > kBodyLimit) {
                 // Too long: read it away (within a bound) so the client sees the answer.
@@ -130,7 +129,8 @@ private:
                 buffer_.consume(have);
                 if (have < len) {
                     error_code e = runOnce(*ioc_, [&](auto cb) {
-                        asio::async_read(stream_, asio::buffer(req.body.data() + have, len - have), cb);
+                        asio::async_read(stream_, asio::buffer(req.body.data() + have, len - have),
+                                         cb);
                     });
                     if (e) {
                         req.body.clear();
@@ -141,7 +141,8 @@ private:
                 return;
             }
             parser.body_limit(kBodyLimit);
-            error_code e = runOnce(*ioc_, [&](auto cb) { bhttp::async_read(stream_, buffer_, parser, cb); });
+            error_code e =
+                runOnce(*ioc_, [&](auto cb) { bhttp::async_read(stream_, buffer_, parser, cb); });
             if (e == bhttp::error::body_limit) {
                 req.bodyTooLarge = true;
                 mustClose = true;
@@ -181,7 +182,8 @@ private:
         if (t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0) {
             size_t p = t.find("://") + 3;
             size_t end = t.find_first_of("/?", p);
-            req.host = std::string(t.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
+            req.host = std::string(
+                t.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
             req.hostCount = 1;
             t = end == std::string_view::npos ? std::string_view("/") : t.substr(end);
             if (!t.empty() && t.front() == '?') {
@@ -209,9 +211,13 @@ private:
         while (left > 0) {
             stream_.expires_after(std::chrono::seconds(10));
             size_t n = 0;
-            error_code ec = runOnce(*ioc_, [&](auto cb) {
-                stream_.async_read_some(asio::buffer(sink.data(), std::min<uint64_t>(sink.size(), left)), cb);
-            }, &n);
+            error_code ec = runOnce(
+                *ioc_,
+                [&](auto cb) {
+                    stream_.async_read_some(
+                        asio::buffer(sink.data(), std::min<uint64_t>(sink.size(), left)), cb);
+                },
+                &n);
             if (ec) break;
             left -= n;
         }
@@ -230,7 +236,8 @@ private:
         while (total < kDrainLimit && std::chrono::steady_clock::now() < until) {
             stream_.expires_at(until);
             size_t n = 0;
-            error_code e = runOnce(*ioc_, [&](auto cb) { stream_.async_read_some(asio::buffer(sink), cb); }, &n);
+            error_code e = runOnce(
+                *ioc_, [&](auto cb) { stream_.async_read_some(asio::buffer(sink), cb); }, &n);
             if (e) break;
             total += n;
         }
@@ -272,26 +279,22 @@ void serve(int listenFd, Handler handler) {
 }
 
 std::string Request::header(std::string_view name) const {
-    std::string want = lower(name);
+    std::string want = text::lowerAscii(name);
     for (auto& [k, v] : headers)
-        if (lower(k) == want) return v;
+        if (text::equalsLowerAscii(k, want)) return v;
     return {};
 }
 
 namespace {
-int hexVal(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 std::string unescape(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() + 0 && hexVal(s[i + 1]) >= 0 && hexVal(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexVal(s[i + 1]) * 16 + hexVal(s[i + 2])));
+        } else if (s[i] == '%' && i + 2 < s.size() + 0 && text::hexValue(s[i + 1]) >= 0 &&
+                   text::hexValue(s[i + 2]) >= 0) {
+            out.push_back(
+                static_cast<char>(text::hexValue(s[i + 1]) * 16 + text::hexValue(s[i + 2])));
             i += 2;
         } else {
             out.push_back(s[i]);

@@ -19,7 +19,7 @@ constexpr auto kJobLife = std::chrono::hours(2);
 std::string addJob(std::optional<std::string> data, std::optional<std::vector<std::string>> parts) {
     std::lock_guard lock(g_jobMu);
     auto now = std::chrono::steady_clock::now();
-    std::erase_if(g_jobs, [&](const auto& kv) { return now - kv.second.Made > kJobLife; });
+    std::erase_if(g_jobs, [&](const auto& kv) { return now - kv.second.made > kJobLife; });
     std::string id = newID();
     g_jobs[id] = Job{std::move(data), std::move(parts), now};
     return id;
@@ -34,13 +34,13 @@ std::optional<Job> getJob(const std::string& id) {
 
 void ageJobs(std::chrono::seconds by) {
     std::lock_guard lock(g_jobMu);
-    for (auto& [id, job] : g_jobs) job.Made -= by;
+    for (auto& [id, job] : g_jobs) job.made -= by;
 }
 
 Response kitRoute(Request& req) {
     auto job = getJob(req.queryValue("job"));
     if (!job) return refuse(404, "החלון הזה כבר לא פעיל. אפשר לפתוח אותו שוב מהתוכנה.");
-    return page(fillPage(app().KitHTML, job->Data, job->Parts));
+    return page(fillPage(app().kitHTML, job->data, job->parts));
 }
 
 }  // namespace pravik::server

@@ -12,9 +12,9 @@
 namespace pravik::server {
 
 struct Job {
-    std::optional<std::string> Data;                // the layout input, as received
-    std::optional<std::vector<std::string>> Parts;  // the parts list, as received
-    std::chrono::steady_clock::time_point Made;
+    std::optional<std::string> data;                // the layout input, as received
+    std::optional<std::vector<std::string>> parts;  // the parts list, as received
+    std::chrono::steady_clock::time_point made;
 };
 
 std::string addJob(std::optional<std::string> data, std::optional<std::vector<std::string>> parts);

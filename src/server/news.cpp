@@ -12,9 +12,11 @@
 #include <optional>
 
 #include "app/identity.hpp"
+#include "server/prefs.hpp"
 #include "server/storage.hpp"
 #include "util/http_client.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace pravik::server {
 
@@ -34,15 +36,11 @@ std::mutex g_newsMu;
 News g_cached;
 std::optional<std::chrono::steady_clock::time_point> g_madeAt;
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // The leading decimal digits of one version part, without leading zeros
 // ("" reads 0), so numbers of any length compare without overflow.
 std::string_view partNumber(std::string_view part) {
     size_t n = 0;
-    while (n < part.size() && part[n] >= '0' && part[n] <= '9') ++n;
+    while (n < part.size() && text::isDigit(part[n])) ++n;
     std::string_view digits = part.substr(0, n);
     while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
     return digits;
@@ -63,38 +61,6 @@ std::string_view versionPart(std::string_view v, int i) {
         v.remove_prefix(dot + 1);
     }
     return v.substr(0, v.find('.'));
-}
-
-// The length of a white-space character (as Unicode defines it) at the
-// start of s, or 0.
-size_t spaceAt(std::string_view s) {
-    if (s.empty()) return 0;
-    unsigned char c = static_cast<unsigned char>(s[0]);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    auto is = [&](std::string_view seq) { return startsWith(s, seq) ? seq.size() : 0; };
-    for (std::string_view seq : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8",
-                                 "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"}) {
-        if (size_t n = is(seq)) return n;
-    }
-    // U+2000 to U+200A
-    if (s.size() >= 3 && c == 0xE2 && static_cast<unsigned char>(s[1]) == 0x80 &&
-        static_cast<unsigned char>(s[2]) >= 0x80 && static_cast<unsigned char>(s[2]) <= 0x8A)
-        return 3;
-    return 0;
-}
-
-// The length of a white-space character that ends s, or 0.
-size_t spaceBefore(std::string_view s) {
-    for (size_t n = 1; n <= 3 && n <= s.size(); ++n) {
-        if (spaceAt(s.substr(s.size() - n)) == n) return n;
-    }
-    return 0;
-}
-
-std::string trimSpace(std::string_view s) {
-    while (size_t n = spaceAt(s)) s.remove_prefix(n);
-    while (size_t n = spaceBefore(s)) s.remove_suffix(n);
-    return std::string(s);
 }
 
 // A number as the shortest text that reads back to the same double: plain
@@ -189,14 +155,7 @@ std::string printId(const JValue& v) {
 // Member names match without regard to ASCII case, as the site's files are
 // read everywhere else; a later duplicate wins.
 bool keyIs(const JValue& name, std::string_view key) {
-    std::string_view n(name.GetString(), name.GetStringLength());
-    if (n.size() != key.size()) return false;
-    for (size_t i = 0; i < n.size(); ++i) {
-        char c = n[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != key[i]) return false;
-    }
-    return true;
+    return text::equalsLowerAscii(std::string_view(name.GetString(), name.GetStringLength()), key);
 }
 
 // A text member: null leaves it as it is, any other type fails.
@@ -214,21 +173,21 @@ std::optional<CentralAd> readCentralAd(const JValue& v) {
     for (const auto& m : v.GetObject()) {
         bool ok = true;
         if (keyIs(m.name, "id"))
-            a.ID = printId(m.value);
+            a.id = printId(m.value);
         else if (keyIs(m.name, "title"))
-            ok = readText(m.value, a.Title);
+            ok = readText(m.value, a.title);
         else if (keyIs(m.name, "body"))
-            ok = readText(m.value, a.Body);
+            ok = readText(m.value, a.body);
         else if (keyIs(m.name, "text"))
-            ok = readText(m.value, a.Text);
+            ok = readText(m.value, a.text);
         else if (keyIs(m.name, "link"))
-            ok = readText(m.value, a.Link);
+            ok = readText(m.value, a.link);
         else if (keyIs(m.name, "linktext"))
-            ok = readText(m.value, a.LinkText);
+            ok = readText(m.value, a.linkText);
         else if (keyIs(m.name, "label"))
-            ok = readText(m.value, a.Label);
+            ok = readText(m.value, a.label);
         else if (keyIs(m.name, "until"))
-            ok = readText(m.value, a.Until);
+            ok = readText(m.value, a.until);
         if (!ok) return std::nullopt;
     }
     return a;
@@ -261,32 +220,34 @@ void putText(Writer& w, const char* key, const std::string& value) {
 }  // namespace
 
 std::string versionAddress() {
-    return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/version.json";
+    return app().siteURL + "apps/" + std::string(AppIdentity::shortName) + "/version.json";
 }
 std::string adsAddress() {
-    return app().SiteURL + "apps/" + std::string(AppIdentity::Short) + "/ads.json";
+    return app().siteURL + "apps/" + std::string(AppIdentity::shortName) + "/ads.json";
 }
 
-std::expected<std::string, std::string> getJSON(const std::string& address) {
+std::expected<std::string, Error> getJSON(const std::string& address) {
     http::Request r;
     r.url = address;
     r.headers = {"Cache-Control: no-cache"};
     r.timeout = kSiteTimeout;
     r.cap = kSiteCap;  // read at most this much; a value cut by it fails to decode
     r.secureOnly = true;
-    http::Response res = http::exchange(r);
-    if (!res.ok) return std::unexpected(res.error.empty() ? std::string("no answer") : res.error);
-    if (res.status != 200) return std::unexpected("status " + std::to_string(res.status));
-    auto v = json::firstValue(res.body);
-    if (!v) return std::unexpected(std::string("not JSON"));
+    auto res = http::exchange(r);
+    if (!res) return std::unexpected(res.error());
+    if (res->status != 200) return failWith("status " + std::to_string(res->status));
+    auto v = json::firstValue(res->body);
+    if (!v) return failWith("not JSON");
     return std::string(*v);
 }
 
 // A site file, read with lone surrogate escapes mended (they are valid JSON).
 static bool parseSite(rapidjson::Document& d, std::string_view text) {
     d.Parse<kParseFlags>(text.data(), text.size());
-    if (d.HasParseError() && d.GetParseError() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
-        if (auto mended = json::mendLoneSurrogates(text)) d.Parse<kParseFlags>(mended->data(), mended->size());
+    if (d.HasParseError() &&
+        d.GetParseError() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
+        if (auto mended = json::mendLoneSurrogates(text))
+            d.Parse<kParseFlags>(mended->data(), mended->size());
     }
     return !d.HasParseError();
 }
@@ -307,12 +268,12 @@ std::string idText(std::string_view text) {
 
 NewsAd ad(const CentralAd& a) {
     NewsAd n;
-    n.ID = trimSpace(a.ID);
-    n.Title = a.Title;
-    n.Text = a.Body.empty() ? a.Text : a.Body;
-    n.Link = a.Link;
-    n.Label = a.LinkText.empty() ? a.Label : a.LinkText;
-    n.Until = a.Until;
+    n.id = std::string(text::trimSpace(a.id));
+    n.title = a.title;
+    n.text = a.body.empty() ? a.text : a.body;
+    n.link = a.link;
+    n.label = a.linkText.empty() ? a.label : a.linkText;
+    n.until = a.until;
     return n;
 }
 
@@ -328,17 +289,17 @@ std::vector<NewsAd> readAds(std::string_view raw, std::string_view today) {
     }
     for (const CentralAd& c : list) {
         NewsAd n = ad(c);
-        if (n.Title.empty() && n.Text.empty()) continue;
-        if (!n.Until.empty() && n.Until < today) continue;
-        if (n.ID.empty()) n.ID = n.Title + "|" + n.Text;
-        if (!n.Link.empty() && !startsWith(n.Link, "https://")) n.Link.clear();
+        if (n.title.empty() && n.text.empty()) continue;
+        if (!n.until.empty() && n.until < today) continue;
+        if (n.id.empty()) n.id = n.title + "|" + n.text;
+        if (!n.link.empty() && !n.link.starts_with("https://")) n.link.clear();
         out.push_back(std::move(n));
     }
     return out;
 }
 
-News makeNews(const std::expected<std::string, std::string>& version,
-              const std::expected<std::string, std::string>& ads, std::string_view today,
+News makeNews(const std::expected<std::string, Error>& version,
+              const std::expected<std::string, Error>& ads, std::string_view today,
               std::string_view appVersion, std::string_view siteURL) {
     News n;
     std::string latest, url, notes;
@@ -346,14 +307,14 @@ News makeNews(const std::expected<std::string, std::string>& version,
     if (version) m = json::members(*version);
     if (m && json::getString(*m, "version", latest) && json::getString(*m, "url", url) &&
         json::getString(*m, "notes", notes)) {
-        n.Latest = latest;
-        n.Notes = notes;
-        n.URL = startsWith(url, "https://") ? url : std::string(siteURL);
-        n.Newer = newerThan(latest, appVersion);
+        n.latest = latest;
+        n.notes = notes;
+        n.url = url.starts_with("https://") ? url : std::string(siteURL);
+        n.newer = newerThan(latest, appVersion);
     } else {
-        n.Error = true;
+        n.error = true;
     }
-    if (ads) n.Ads = readAds(*ads, today);
+    if (ads) n.ads = readAds(*ads, today);
     return n;
 }
 
@@ -361,27 +322,27 @@ std::string newsJSON(const News& n, const std::map<std::string, bool>& seen) {
     rapidjson::StringBuffer sb;
     Writer w(sb);
     w.StartObject();
-    putText(w, "latest", n.Latest);
-    putText(w, "url", n.URL);
-    if (!n.Notes.empty()) putText(w, "notes", n.Notes);
+    putText(w, "latest", n.latest);
+    putText(w, "url", n.url);
+    if (!n.notes.empty()) putText(w, "notes", n.notes);
     w.Key("newer");
-    w.Bool(n.Newer);
+    w.Bool(n.newer);
     w.Key("ads");
     w.StartArray();
-    for (const NewsAd& a : n.Ads) {
-        auto s = seen.find(a.ID);
+    for (const NewsAd& a : n.ads) {
+        auto s = seen.find(a.id);
         if (s != seen.end() && s->second) continue;
         w.StartObject();
-        putText(w, "id", a.ID);
-        if (!a.Title.empty()) putText(w, "title", a.Title);
-        putText(w, "text", a.Text);
-        if (!a.Link.empty()) putText(w, "link", a.Link);
-        if (!a.Label.empty()) putText(w, "label", a.Label);
-        if (!a.Until.empty()) putText(w, "until", a.Until);
+        putText(w, "id", a.id);
+        if (!a.title.empty()) putText(w, "title", a.title);
+        putText(w, "text", a.text);
+        if (!a.link.empty()) putText(w, "link", a.link);
+        if (!a.label.empty()) putText(w, "label", a.label);
+        if (!a.until.empty()) putText(w, "until", a.until);
         w.EndObject();
     }
     w.EndArray();
-    if (n.Error) {
+    if (n.error) {
         w.Key("error");
         w.Bool(true);
     }
@@ -395,19 +356,14 @@ News fetchNews() {
     if (g_madeAt && std::chrono::steady_clock::now() - *g_madeAt < kCacheFor) return g_cached;
     auto version = getJSON(versionAddress());
     auto ads = getJSON(adsAddress());
-    g_cached = makeNews(version, ads, dayStamp(), AppIdentity::AppVersion, app().SiteURL);
+    g_cached = makeNews(version, ads, dayStamp(), AppIdentity::appVersion, app().siteURL);
     g_madeAt = std::chrono::steady_clock::now();  // a failed check is kept too
     return g_cached;
 }
 
 Result opNews(Request&) {
     News n = fetchNews();
-    Prefs p;
-    {
-        std::lock_guard lock(prefsLock());
-        p = loadPrefs();
-    }
-    return Value{newsJSON(n, p.Seen)};
+    return Value{newsJSON(n, readPrefs().seen)};
 }
 
 }  // namespace pravik::server

@@ -10,40 +10,41 @@
 #include <vector>
 
 #include "server/http.hpp"
+#include "util/error.hpp"
 
 namespace pravik::server {
 
 // An announcement as the page receives it.
 struct NewsAd {
-    std::string ID;  // never empty once made by readAds
-    std::string Title;
-    std::string Text;
-    std::string Link;  // empty or beginning with "https://"
-    std::string Label;
-    std::string Until;
+    std::string id;  // never empty once made by readAds
+    std::string title;
+    std::string text;
+    std::string link;  // empty or beginning with "https://"
+    std::string label;
+    std::string until;
 };
 
 // The news record, the answer of /api/news.
 struct News {
-    std::string Latest;
-    std::string URL;
-    std::string Notes;
-    bool Newer = false;
-    std::vector<NewsAd> Ads;
-    bool Error = false;  // the version file could not be fetched or read
+    std::string latest;
+    std::string url;
+    std::string notes;
+    bool newer = false;
+    std::vector<NewsAd> ads;
+    bool error = false;  // the version file could not be fetched or read
 };
 
-// An announcement as the site publishes it; ID is the printed form of the
+// An announcement as the site publishes it; `id` is the printed form of the
 // site's "id" value (empty when absent or null), not yet trimmed.
 struct CentralAd {
-    std::string ID;
-    std::string Title;
-    std::string Body;
-    std::string Text;
-    std::string Link;
-    std::string LinkText;
-    std::string Label;
-    std::string Until;
+    std::string id;
+    std::string title;
+    std::string body;
+    std::string text;
+    std::string link;
+    std::string linkText;
+    std::string label;
+    std::string until;
 };
 
 // The two files under the site home address.
@@ -52,7 +53,7 @@ std::string adsAddress();
 
 // One GET of a site file (no-cache, 8 s for the whole exchange, at most 1 MiB
 // read): the exact text of the first JSON value of the body, or the error.
-std::expected<std::string, std::string> getJSON(const std::string& address);
+std::expected<std::string, Error> getJSON(const std::string& address);
 
 // Whether version a is newer than version b, on their first three parts.
 bool newerThan(std::string_view a, std::string_view b);
@@ -69,8 +70,8 @@ NewsAd ad(const CentralAd& a);
 std::vector<NewsAd> readAds(std::string_view raw, std::string_view today);
 
 // The news record from the two fetch results.
-News makeNews(const std::expected<std::string, std::string>& version,
-              const std::expected<std::string, std::string>& ads, std::string_view today,
+News makeNews(const std::expected<std::string, Error>& version,
+              const std::expected<std::string, Error>& ads, std::string_view today,
               std::string_view appVersion, std::string_view siteURL);
 
 // The record as JSON, without the announcements whose id is seen with true.

@@ -3,13 +3,7 @@
 // The server adds nothing to the layout: it stores, starts and names.
 #include "server/output.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <rapidjson/document.h>
-#include <cerrno>
-#include <mutex>
-#include <set>
 #include <thread>
 
 #include "app/identity.hpp"
@@ -18,16 +12,17 @@
 #include "docx/writer.hpp"
 #include "platform/pdf_printer.hpp"
 #include "platform/platform.hpp"
+#include "server/file_names.hpp"
 #include "server/front_door.hpp"
 #include "server/jobs.hpp"
 #include "server/storage.hpp"
+#include "util/atomic_file.hpp"
 #include "util/json.hpp"
 
 namespace pravik::server {
 
 namespace {
 
-constexpr std::string_view kWordFailed = "שמירת קובץ ה-Word לא הצליחה";
 constexpr int kPrintWidth = 1000;
 constexpr int kPrintHeight = 800;
 
@@ -71,79 +66,13 @@ class BusyHold {
     BusyHold& operator=(const BusyHold&) = delete;
 };
 
-// Exports running at the same time must not pick the same free name: the
-// file appears only when an export ends, so a name is held from its choice
-// until then.
-std::mutex g_namesMu;
-std::set<fs::path> g_namesHeld;
-
-class NameHold {
-  public:
-    NameHold(const std::string& requested, const std::string& ext) {
-        fs::path folder = outputDir();
-        std::string name = safeName(requested, AppIdentity::AppTitle);
-        std::lock_guard lock(g_namesMu);
-        auto p = freePath(folder, name, ext);
-        if (p && g_namesHeld.count(*p)) {
-            // The free name is another export's: go on counting past the held ones.
-            p.reset();
-            for (int n = 2; n < 10002 && !p; ++n) {
-                fs::path c = folder / (name + " (" + std::to_string(n) + ")" + ext);
-                std::error_code ec;
-                if (!g_namesHeld.count(c) && !fs::exists(fs::symlink_status(c, ec))) p = c;
-            }
-        }
-        if (p) g_namesHeld.insert(*p);
-        path_ = p;
-    }
-    ~NameHold() {
-        if (!path_) return;
-        std::lock_guard lock(g_namesMu);
-        g_namesHeld.erase(*path_);
-    }
-    NameHold(const NameHold&) = delete;
-    NameHold& operator=(const NameHold&) = delete;
-
-    const std::optional<fs::path>& path() const { return path_; }
-
-  private:
-    std::optional<fs::path> path_;
-};
-
-// The whole file in one write, straight to its final name, 0644. A file
-// that could not be written whole is removed.
-bool writeWhole(const fs::path& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t off = 0;
-    while (ok && off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            off += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        std::error_code ec;
-        fs::remove(path, ec);
-    }
-    return ok;
-}
-
-std::string pathAnswer(const fs::path& p) {
-    return "{\"path\":" + json::quote(p.string()) + "}";
-}
-
 }  // namespace
 
 Result opPrint(Request& req) {
     auto m = decodeBody(req);
-    if (!m) return std::unexpected(std::string(kBadBody));
+    if (!m) return fail(Fault::BadBody);
     auto in = jobInput(*m);
-    if (!in) return std::unexpected(std::string(kBadBody));
+    if (!in) return fail(Fault::BadBody);
     std::string id = addJob(std::move(in->data), std::move(in->parts));
     std::string url = "http://" + listenAddress() + "/kit?auto=1&job=" + id;
     std::thread([url] { platform::openApp(url, kPrintWidth, kPrintHeight, true); }).detach();
@@ -153,14 +82,14 @@ Result opPrint(Request& req) {
 Result opPdf(Request& req) {
     auto m = decodeBody(req);
     std::string name;
-    if (!m || !json::getString(*m, "name", name)) return std::unexpected(std::string(kBadBody));
+    if (!m || !json::getString(*m, "name", name)) return fail(Fault::BadBody);
     auto in = jobInput(*m);
-    if (!in) return std::unexpected(std::string(kBadBody));
+    if (!in) return fail(Fault::BadBody);
 
     BusyHold busyHold;
     std::string id = addJob(std::move(in->data), std::move(in->parts));
-    NameHold out(name, ".pdf");
-    if (!out.path()) return std::unexpected(std::string(platform::kPDFFailed));
+    HeldName out(outputDir(), safeName(name, AppIdentity::appTitle), ".pdf");
+    if (!out.path()) return fail(Fault::PdfFailed);
     // No "auto=1": the headless page must neither open a dialog nor close itself.
     std::string url = "http://" + listenAddress() + "/kit?job=" + id;
     if (auto r = platform::printPDF(url, *out.path()); !r) return std::unexpected(r.error());
@@ -171,17 +100,16 @@ Result opPdf(Request& req) {
 Result opDocx(Request& req) {
     auto m = decodeBody(req);
     std::string name;
-    if (!m || !json::getString(*m, "name", name)) return std::unexpected(std::string(kBadBody));
+    if (!m || !json::getString(*m, "name", name)) return fail(Fault::BadBody);
     std::string_view model = "null";
     if (auto it = m->find("doc"); it != m->end()) model = it->second.raw;
     auto doc = docx::decodeDoc(model);
-    if (!doc) return std::unexpected(std::string(kBadBody));
+    if (!doc) return fail(Fault::BadBody);
 
-    NameHold out(name, ".docx");
-    if (!out.path()) return std::unexpected(std::string(kWordFailed));
+    HeldName out(outputDir(), safeName(name, AppIdentity::appTitle), ".docx");
+    if (!out.path()) return fail(Fault::WordFailed);
     auto bytes = docx::makeDocx(*doc);
-    if (!bytes || !writeWhole(*out.path(), *bytes))
-        return std::unexpected(std::string(kWordFailed));
+    if (!bytes || !files::writeFileAtomic(*out.path(), *bytes)) return fail(Fault::WordFailed);
     platform::openFile(*out.path());
     return pathAnswer(*out.path());
 }

@@ -43,7 +43,9 @@ std::string replacePass(std::string_view in, const Pairs& pairs) {
 
 }  // namespace
 
-std::string dataURI(std::string_view png) { return "data:image/png;base64," + base64Encode(png); }
+std::string dataURI(std::string_view png) {
+    return "data:image/png;base64," + base64Encode(png);
+}
 
 std::string escapeJSONForPage(std::string_view j) {
     std::string out;
@@ -68,28 +70,25 @@ std::string fillPage(std::string_view tpl, const std::optional<std::string>& dat
     const AppIdentity& a = app();
     std::string partsJSON = "null";
     if (parts) {
-        partsJSON = "[";
-        for (size_t i = 0; i < parts->size(); ++i) {
-            if (i) partsJSON += ",";
-            partsJSON += json::quote((*parts)[i]);
-        }
-        partsJSON += "]";
+        std::vector<std::string> quoted;
+        for (const std::string& p : *parts) quoted.push_back(json::quote(p));
+        partsJSON = json::arrayOf(quoted);
     }
-    std::string s1 = replacePass(tpl, {{"__BASEHTML__", a.BaseHTML},
-                                       {"__BASECSS__", a.BaseCSS},
-                                       {"__BASEJS__", a.BaseJS},
-                                       {"__CORE__", a.CoreJS}});
-    std::string s2 = replacePass(s1, {{"__SIG__", a.Sig}});
-    std::string emblem = dataURI(a.Emblem);
-    std::string logo = dataURI(a.Logo);
+    std::string s1 = replacePass(tpl, {{"__BASEHTML__", a.baseHTML},
+                                       {"__BASECSS__", a.baseCSS},
+                                       {"__BASEJS__", a.baseJS},
+                                       {"__CORE__", a.coreJS}});
+    std::string s2 = replacePass(s1, {{"__SIG__", a.sig}});
+    std::string emblem = dataURI(a.emblem);
+    std::string logo = dataURI(a.logo);
     std::string dataText = data ? escapeJSONForPage(*data) : std::string("null");
     std::string partsText = escapeJSONForPage(partsJSON);
     return replacePass(s2, {{"__TOKEN__", sessionToken()},
                             {"__EMBLEM__", emblem},
                             {"__LOGO__", logo},
-                            {"__TITLE__", AppIdentity::AppTitle},
-                            {"__VERSION__", AppIdentity::AppVersion},
-                            {"__APPID__", AppIdentity::AppID},
+                            {"__TITLE__", AppIdentity::appTitle},
+                            {"__VERSION__", AppIdentity::appVersion},
+                            {"__APPID__", AppIdentity::appID},
                             {"__DATA__", dataText},
                             {"__PARTS__", partsText}});
 }

@@ -1,65 +1,55 @@
-// Storage: the plan data, the draft, the preferences, the daily backups and
-// the files written for the user into the output folder.
+// Storage: where the program keeps its files, the plan data with its daily
+// backups, the draft, and the files saved for the user in the output folder.
 #pragma once
 
+#include <cstdint>
 #include <expected>
-#include <functional>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "server/http.hpp"
+#include "util/error.hpp"
 
 namespace pravik::server {
 
 namespace fs = std::filesystem;
 
 fs::path dataPath();
+fs::path draftPath();
 fs::path backupDir();
 fs::path outputDir();  // created, with any missing parent, on every call
 
-// Writes through "<path>.tmp", flushed to disk, renamed over the target, and
-// the folder flushed; the old file stays whole on any failure. The error is
-// the file system's own message.
-// `commit`, when given, is asked after the bytes are on disk and before the
-// rename; false leaves the old file and gives kNotCommitted.
-inline constexpr std::string_view kNotCommitted = "not committed";
-std::expected<void, std::string> writeFileSafe(const fs::path& path, std::string_view bytes,
-                                               const std::function<bool()>& commit = {});
+// A stored JSON file as a value for an answer: compact, or nothing when
+// missing or invalid.
+std::optional<std::string> readJSONFile(const fs::path& path);
 
-struct Prefs {
-    bool Accepted = false;
-    std::map<std::string, bool> Seen;
+// Saves the plan data: the first JSON value of `body`, byte for byte, and the
+// day's backup when the day has none yet (then at most 40 are kept). One save
+// at a time. Fault::BadBody when the body holds no valid value,
+// Fault::SaveFailed when it could not be written.
+std::expected<void, Error> saveData(std::string_view body);
+
+// One daily backup as the list shows it.
+struct Backup {
+    std::string day;
+    std::uintmax_t size = 0;
 };
-Prefs loadPrefs();
-std::expected<void, std::string> savePrefs(const Prefs& p);
-std::string prefsJSON(const Prefs& p, bool pretty);
+std::vector<Backup> listBackups();  // newest first
+// The backup of a day (YYYY-MM-DD), compact; nothing when there is none.
+std::optional<std::string> readBackup(std::string_view day);
 
-// The preferences lock: every load of prefs.json and every load-change-save.
-std::mutex& prefsLock();
+// Saves bytes for the user under the first free name made of `name` (made
+// safe, "Pravik" when nothing is left) and `ext` in the output folder.
+// Fault::SaveFailed when no name is free or the file could not be written.
+std::expected<fs::path, Error> saveUserFile(std::string_view name, const std::string& ext,
+                                            std::string_view bytes);
 
-void trimBackups();
-
-std::string safeName(std::string_view name, std::string_view fallback);
-// A path in the folder that does not exist yet; nothing when the folder
-// cannot be searched (every look-up fails another way).
-std::optional<fs::path> freePath(const fs::path& folder, const std::string& name, const std::string& ext);
+// The answer of a route that saved a file for the user: {"path":...}.
+std::string pathAnswer(const fs::path& path);
 
 // Today's local date as YYYY-MM-DD.
 std::string dayStamp();
-
-Result opState(Request&);
-Result opAccept(Request&);
-Result opDraft(Request&);
-Result opData(Request&);
-Result opBackups(Request&);
-Result opBackupRead(Request&);
-Result opBackupFile(Request&);
-Result opCsv(Request&);
-Result opFolder(Request&);
-Result opAdseen(Request&);
 
 }  // namespace pravik::server

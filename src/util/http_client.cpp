@@ -53,18 +53,13 @@ bool secureAddress(const std::string& url) {
     return ok;
 }
 
-Response exchange(const Request& r) {
+std::expected<Response, Error> exchange(const Request& r) {
     globalInit();
-    Response out;
-    if (r.secureOnly && !secureAddress(r.url)) {
-        out.error = "address refused: only https, or http to the loopback interface";
-        return out;
-    }
+    if (r.secureOnly && !secureAddress(r.url))
+        return failWith("address refused: only https, or http to the loopback interface");
     CURL* c = curl_easy_init();
-    if (!c) {
-        out.error = "no client";
-        return out;
-    }
+    if (!c) return failWith("no client");
+    Response out;
     Sink sink{&out.body, r.cap};
     curl_slist* headers = nullptr;
     for (const auto& h : r.headers) headers = curl_slist_append(headers, h.c_str());
@@ -77,7 +72,8 @@ Response exchange(const Request& r) {
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost");  // the local copy is never behind a proxy
+    curl_easy_setopt(c, CURLOPT_NOPROXY,
+                     "127.0.0.1,localhost");  // the local copy is never behind a proxy
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     if (r.method == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
@@ -87,16 +83,13 @@ Response exchange(const Request& r) {
     CURLcode rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
     out.truncated = sink.truncated;
-    if (rc == CURLE_OK) {
-        out.ok = true;
-    } else if (sink.truncated && !r.failPastCap) {
-        out.ok = out.status != 0;  // the cap was reached: keep what was read
-    } else {
-        out.error = curl_easy_strerror(rc);
-    }
     curl_slist_free_all(headers);
     curl_easy_cleanup(c);
-    return out;
+    if (rc == CURLE_OK) return out;
+    // The cap was reached, or the caller keeps a cut-off answer: what was read counts.
+    if ((sink.truncated || r.keepCutOff) && out.status != 0) return out;
+    if (sink.truncated) return failWith("no answer");
+    return failWith(curl_easy_strerror(rc));
 }
 
 }  // namespace pravik::http

@@ -3,17 +3,18 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <string>
 #include <vector>
+
+#include "util/error.hpp"
 
 namespace pravik::http {
 
 struct Response {
-    bool ok = false;         // an answer arrived (any status)
     long status = 0;
-    std::string body;        // at most the cap; what was read before an error
+    std::string body;        // at most the cap
     bool truncated = false;  // the body went past the cap
-    std::string error;
 };
 
 struct Request {
@@ -22,8 +23,10 @@ struct Request {
     std::vector<std::string> headers;  // "Name: value"
     std::string body;
     std::chrono::milliseconds timeout{3000};
-    size_t cap = 8 * 1024 * 1024;
-    bool failPastCap = false;  // true: going past the cap is an error
+    size_t cap = 8 * 1024 * 1024;  // going past it keeps what was read
+    // true: an answer cut off by a fault after its status arrived still
+    // counts, with the body read until then.
+    bool keepCutOff = false;
     // true: only https (certificates verified), or plain http to the loopback
     // interface; any other address is refused before anything is sent.
     bool secureOnly = false;
@@ -33,6 +36,9 @@ struct Request {
 // parser that makes the connection.
 bool secureAddress(const std::string& url);
 
-Response exchange(const Request& r);
+// One exchange: the answer, of any status, or the library's message of what
+// failed (an answer cut off by a fault other than the cap fails too, unless
+// keepCutOff).
+std::expected<Response, Error> exchange(const Request& r);
 
 }  // namespace pravik::http

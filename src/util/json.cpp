@@ -7,15 +7,18 @@
 
 #include <mutex>
 
+#include "util/text.hpp"
+
 namespace pravik::json {
 
 namespace {
 
 constexpr unsigned kFlags = rapidjson::kParseStopWhenDoneFlag |
-                            rapidjson::kParseValidateEncodingFlag |
-                            rapidjson::kParseIterativeFlag;
+                            rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 size_t skipSpace(std::string_view s, size_t i) {
     while (i < s.size() && isSpace(s[i])) ++i;
@@ -66,7 +69,7 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
 
     // The value of a member begins after the key, the colon and white space.
     void beginValue(Member::Kind kind) {
-        size_t i = skipSpace(text, pos_after_key);
+        size_t i = skipSpace(text, posAfterKey);
         if (i < text.size() && text[i] == ':') ++i;
         valueStart = skipSpace(text, i);
         current = Member{};
@@ -76,7 +79,7 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
         current.raw = text.substr(valueStart, pos() + extra - valueStart);
         out[key] = current;
     }
-    size_t pos_after_key = 0;
+    size_t posAfterKey = 0;
 
     bool root(bool isObject, bool isNull) {
         rootSeen = true;
@@ -119,12 +122,8 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
     }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
         if (depth == 1) {
-            key.clear();
-            for (rapidjson::SizeType i = 0; i < n; ++i) {
-                char c = s[i];
-                key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-            }
-            pos_after_key = pos();
+            key = text::lowerAscii(std::string_view(s, n));
+            posAfterKey = pos();
         }
         return true;
     }
@@ -146,7 +145,6 @@ struct MemberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberHan
     bool EndArray(rapidjson::SizeType) { return close(); }
 };
 
-
 // A body that is exactly one value (the usual save) is validated by simdjson,
 // several times faster than the reader; anything else (text after the value,
 // deep nesting, lone surrogate escapes) goes the reader's way.
@@ -165,35 +163,36 @@ bool wholeValueFast(std::string_view v) {
 
 }  // namespace
 
+std::string_view trimSpace(std::string_view s) {
+    s.remove_prefix(skipSpace(s, 0));
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 std::optional<std::string_view> firstValue(std::string_view text) {
     size_t start = skipSpace(text, 0);
     if (start >= text.size()) return std::nullopt;
-    size_t end = text.size();
-    while (end > start && isSpace(text[end - 1])) --end;
-    if (end - start >= 4096 && wholeValueFast(text.substr(start, end - start))) return text.substr(start, end - start);
+    std::string_view whole = trimSpace(text);
+    if (whole.size() >= 4096 && wholeValueFast(whole)) return whole;
     PlainHandler h;
-    auto stop = parseFirst(text, start, [](PlainHandler&, rapidjson::MemoryStream&) {}, h);
+    auto stop = parseFirst(
+        text, start, [](PlainHandler&, rapidjson::MemoryStream&) {}, h);
     if (!stop) return std::nullopt;
     return text.substr(start, *stop - start);
 }
 
-bool isWholeValueFast(std::string_view text) { return wholeValueFast(text); }
+bool isWholeValueFast(std::string_view text) {
+    return wholeValueFast(text);
+}
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The code unit of a \uXXXX escape at p, or -1.
 int escapedUnit(std::string_view s, std::size_t p) {
     if (p + 6 > s.size() || s[p] != '\\' || s[p + 1] != 'u') return -1;
     int unit = 0;
     for (std::size_t i = p + 2; i < p + 6; ++i) {
-        int h = hexValue(s[i]);
+        int h = text::hexValue(s[i]);
         if (h < 0) return -1;
         unit = unit * 16 + h;
     }
@@ -286,6 +285,41 @@ std::string compact(std::string_view j) {
     return out;
 }
 
-std::string errorObject(std::string_view message) { return "{\"error\":" + quote(message) + "}"; }
+void ObjectText::key(std::string_view k) {
+    if (out_.size() > 1) out_ += ',';
+    out_ += quote(k);
+    out_ += ':';
+}
+
+ObjectText& ObjectText::raw(std::string_view k, std::string_view json) {
+    key(k);
+    out_ += json;
+    return *this;
+}
+
+ObjectText& ObjectText::text(std::string_view k, std::string_view s) {
+    return raw(k, quote(s));
+}
+
+ObjectText& ObjectText::number(std::string_view k, std::uintmax_t n) {
+    return raw(k, std::to_string(n));
+}
+
+std::string ObjectText::str() const {
+    return out_ + "}";
+}
+
+std::string arrayOf(const std::vector<std::string>& values) {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ',';
+        out += values[i];
+    }
+    return out + "]";
+}
+
+std::string errorObject(std::string_view message) {
+    return ObjectText().text("error", message).str();
+}
 
 }  // namespace pravik::json

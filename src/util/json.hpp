@@ -2,6 +2,7 @@
 // body, decoding the top-level members of a request object, writing answers.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace pravik::json {
+
+// `s` without JSON white space (space, tab, line feed, carriage return) at either end.
+std::string_view trimSpace(std::string_view s);
 
 // The exact bytes of the first JSON value of `text` (leading white space
 // skipped); nothing when that value is missing, malformed or not valid UTF-8.
@@ -50,7 +54,23 @@ std::string quote(std::string_view s);
 // A compact copy of valid JSON text: white space outside strings removed.
 std::string compact(std::string_view validJson);
 
-// {"error": message}
+// Compact JSON text of an object, built member by member in the order given.
+class ObjectText {
+  public:
+    ObjectText& raw(std::string_view key, std::string_view json);  // a value already JSON
+    ObjectText& text(std::string_view key, std::string_view s);    // a text, quoted
+    ObjectText& number(std::string_view key, std::uintmax_t n);
+    std::string str() const;
+
+  private:
+    void key(std::string_view k);
+    std::string out_ = "{";
+};
+
+// Compact JSON text of an array of values already JSON.
+std::string arrayOf(const std::vector<std::string>& values);
+
+// {"error":message}
 std::string errorObject(std::string_view message);
 
 }  // namespace pravik::json

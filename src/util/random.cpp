@@ -7,6 +7,8 @@
 #include <iostream>
 #include <vector>
 
+#include "util/text.hpp"
+
 namespace pravik {
 
 std::string randomHex(size_t bytes) {
@@ -16,17 +18,14 @@ std::string randomHex(size_t bytes) {
         std::cerr << "secure random source unavailable" << std::endl;
         std::abort();
     }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes * 2);
-    for (unsigned char b : buf) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
+    return text::hexLower(buf.data(), buf.size());
 }
 
-std::string newToken() { return randomHex(24); }
-std::string newID() { return randomHex(10); }
+std::string newToken() {
+    return randomHex(24);
+}
+std::string newID() {
+    return randomHex(10);
+}
 
 }  // namespace pravik

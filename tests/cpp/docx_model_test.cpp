@@ -23,40 +23,40 @@ TEST(DocxModel, ReadsEveryMember) {
          "rows": [[{"paras": [[{"text": "x"}], []], "shade": "F2F5FB", "span": 2, "vmerge": "restart"}], []]}
       ]})");
     ASSERT_TRUE(doc) << doc.error();
-    EXPECT_EQ(doc->Title, "תח״י - נועה");
-    EXPECT_EQ(doc->Credit, "נכתב ב-Pravik");
-    EXPECT_TRUE(doc->Wide);
-    ASSERT_EQ(doc->Blocks.size(), 2u);
-    const DocBlock& p = doc->Blocks[0];
-    EXPECT_EQ(p.T, "p");
-    EXPECT_EQ(p.Align, "center");
-    EXPECT_EQ(p.Space, 10);
-    EXPECT_TRUE(p.Keep);
-    ASSERT_EQ(p.Runs.size(), 2u);
-    EXPECT_EQ(p.Runs[0].Text, "a");
-    EXPECT_TRUE(p.Runs[0].B);
-    EXPECT_EQ(p.Runs[0].Color, "FFFFFF");
-    EXPECT_EQ(p.Runs[0].Size, 9);
-    EXPECT_EQ(p.Runs[1].Img, "data:image/png;base64,AA==");
-    EXPECT_EQ(p.Runs[1].W, 90);
-    EXPECT_EQ(p.Runs[1].H, 45);
-    const DocBlock& tb = doc->Blocks[1];
-    EXPECT_TRUE(tb.Head);
-    EXPECT_EQ(tb.Widths, (std::vector<std::int64_t>{22, 20}));
-    EXPECT_EQ(tb.Height, 40);
-    EXPECT_EQ(tb.Border, "dashed");
-    EXPECT_TRUE(tb.Keep);
-    EXPECT_TRUE(tb.Center);
-    ASSERT_EQ(tb.Rows.size(), 2u);
-    ASSERT_EQ(tb.Rows[0].size(), 1u);
-    EXPECT_TRUE(tb.Rows[1].empty());
-    const DocCell& c = tb.Rows[0][0];
-    ASSERT_EQ(c.Paras.size(), 2u);
-    EXPECT_EQ(c.Paras[0][0].Text, "x");
-    EXPECT_TRUE(c.Paras[1].empty());
-    EXPECT_EQ(c.Shade, "F2F5FB");
-    EXPECT_EQ(c.Span, 2);
-    EXPECT_EQ(c.VMerge, "restart");
+    EXPECT_EQ(doc->title, "תח״י - נועה");
+    EXPECT_EQ(doc->credit, "נכתב ב-Pravik");
+    EXPECT_TRUE(doc->wide);
+    ASSERT_EQ(doc->blocks.size(), 2u);
+    const DocBlock& p = doc->blocks[0];
+    EXPECT_EQ(p.t, "p");
+    EXPECT_EQ(p.align, "center");
+    EXPECT_EQ(p.space, 10);
+    EXPECT_TRUE(p.keep);
+    ASSERT_EQ(p.runs.size(), 2u);
+    EXPECT_EQ(p.runs[0].text, "a");
+    EXPECT_TRUE(p.runs[0].b);
+    EXPECT_EQ(p.runs[0].color, "FFFFFF");
+    EXPECT_EQ(p.runs[0].size, 9);
+    EXPECT_EQ(p.runs[1].img, "data:image/png;base64,AA==");
+    EXPECT_EQ(p.runs[1].w, 90);
+    EXPECT_EQ(p.runs[1].h, 45);
+    const DocBlock& tb = doc->blocks[1];
+    EXPECT_TRUE(tb.head);
+    EXPECT_EQ(tb.widths, (std::vector<std::int64_t>{22, 20}));
+    EXPECT_EQ(tb.height, 40);
+    EXPECT_EQ(tb.border, "dashed");
+    EXPECT_TRUE(tb.keep);
+    EXPECT_TRUE(tb.center);
+    ASSERT_EQ(tb.rows.size(), 2u);
+    ASSERT_EQ(tb.rows[0].size(), 1u);
+    EXPECT_TRUE(tb.rows[1].empty());
+    const DocCell& c = tb.rows[0][0];
+    ASSERT_EQ(c.paras.size(), 2u);
+    EXPECT_EQ(c.paras[0][0].text, "x");
+    EXPECT_TRUE(c.paras[1].empty());
+    EXPECT_EQ(c.shade, "F2F5FB");
+    EXPECT_EQ(c.span, 2);
+    EXPECT_EQ(c.vMerge, "restart");
 }
 
 TEST(DocxModel, AbsentAndNullTakeTheEmptyValue) {
@@ -69,24 +69,24 @@ TEST(DocxModel, AbsentAndNullTakeTheEmptyValue) {
         }) {
         auto doc = decodeDoc(json);
         ASSERT_TRUE(doc) << doc.error();
-        EXPECT_EQ(doc->Title, "");
-        EXPECT_FALSE(doc->Wide);
-        ASSERT_EQ(doc->Blocks.size(), 1u);
-        const DocBlock& b = doc->Blocks[0];
-        EXPECT_TRUE(b.Runs.empty() && b.Align.empty() && b.Widths.empty() && b.Border.empty());
-        EXPECT_EQ(b.Height, 0);
-        EXPECT_EQ(b.Space, 0);
-        EXPECT_FALSE(b.Head || b.Keep || b.Center);
-        const DocCell& c = b.Rows.at(0).at(0);
-        EXPECT_TRUE(c.Paras.empty() && c.Shade.empty() && c.VMerge.empty());
-        EXPECT_EQ(c.Span, 0);
+        EXPECT_EQ(doc->title, "");
+        EXPECT_FALSE(doc->wide);
+        ASSERT_EQ(doc->blocks.size(), 1u);
+        const DocBlock& b = doc->blocks[0];
+        EXPECT_TRUE(b.runs.empty() && b.align.empty() && b.widths.empty() && b.border.empty());
+        EXPECT_EQ(b.height, 0);
+        EXPECT_EQ(b.space, 0);
+        EXPECT_FALSE(b.head || b.keep || b.center);
+        const DocCell& c = b.rows.at(0).at(0);
+        EXPECT_TRUE(c.paras.empty() && c.shade.empty() && c.vMerge.empty());
+        EXPECT_EQ(c.span, 0);
     }
     // Null elements of lists are empty records too.
     auto doc = decodeDoc(R"({"blocks":[null,{"t":"p","runs":[null,{"text":null,"w":null}]}]})");
     ASSERT_TRUE(doc) << doc.error();
-    EXPECT_EQ(doc->Blocks.at(0).T, "");
-    EXPECT_EQ(doc->Blocks.at(1).Runs.at(0).Text, "");
-    EXPECT_EQ(doc->Blocks.at(1).Runs.at(1).W, 0);
+    EXPECT_EQ(doc->blocks.at(0).t, "");
+    EXPECT_EQ(doc->blocks.at(1).runs.at(0).text, "");
+    EXPECT_EQ(doc->blocks.at(1).runs.at(1).w, 0);
     // An empty object and JSON null are empty documents.
     ASSERT_TRUE(decodeDoc("{}"));
     ASSERT_TRUE(decodeDoc(" null "));
@@ -97,22 +97,22 @@ TEST(DocxModel, NumbersAndTextEdges) {
         {"size":9223372036854775807},{"size":-4},{"text":"\u05e9\ud83d\ude00"},{"text":"cut \ud83d"},
         {"text":"lone \ude00 low"},{"text":"\\ud83d stays text"}],"t":"h2"}]})");
     ASSERT_TRUE(doc) << doc.error();
-    const DocBlock& b = doc->Blocks.at(0);
-    EXPECT_EQ(b.T, "h2") << "the last of two equal keys wins";
-    EXPECT_EQ(b.Space, INT64_MIN);
-    EXPECT_EQ(b.Runs.at(0).Size, INT64_MAX);
-    EXPECT_EQ(b.Runs.at(1).Size, -4);
-    EXPECT_EQ(b.Runs.at(2).Text, "ש\xF0\x9F\x98\x80");
+    const DocBlock& b = doc->blocks.at(0);
+    EXPECT_EQ(b.t, "h2") << "the last of two equal keys wins";
+    EXPECT_EQ(b.space, INT64_MIN);
+    EXPECT_EQ(b.runs.at(0).size, INT64_MAX);
+    EXPECT_EQ(b.runs.at(1).size, -4);
+    EXPECT_EQ(b.runs.at(2).text, "ש\xF0\x9F\x98\x80");
     // A text cut inside a surrogate pair keeps the rest; the half becomes U+FFFD.
-    EXPECT_EQ(b.Runs.at(3).Text, "cut \xEF\xBF\xBD");
-    EXPECT_EQ(b.Runs.at(4).Text, "lone \xEF\xBF\xBD low");
-    EXPECT_EQ(b.Runs.at(5).Text, "\\ud83d stays text");
+    EXPECT_EQ(b.runs.at(3).text, "cut \xEF\xBF\xBD");
+    EXPECT_EQ(b.runs.at(4).text, "lone \xEF\xBF\xBD low");
+    EXPECT_EQ(b.runs.at(5).text, "\\ud83d stays text");
     // Bytes that are not UTF-8 pass through to the escaper, which replaces them.
     auto raw = decodeDoc(
         "{\"title\":\"a\xFF"
         "b\"}");
     ASSERT_TRUE(raw) << raw.error();
-    EXPECT_EQ(raw->Title,
+    EXPECT_EQ(raw->title,
               "a\xFF"
               "b");
 }

@@ -82,19 +82,19 @@ const char* kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"
 
 Doc twoPictures(bool wide) {
     Doc d;
-    d.Title = "תח״י - <נועה> & \"דנה\"";
-    d.Credit = "נכתב ב-Pravik · torvane.example";
-    d.Wide = wide;
+    d.title = "תח״י - <נועה> & \"דנה\"";
+    d.credit = "נכתב ב-Pravik · torvane.example";
+    d.wide = wide;
     DocBlock p;
-    p.T = "p";
+    p.t = "p";
     DocRun jpeg, gif, png;
-    jpeg.Img = "data:image/jpeg;base64,/9j/4AAQSkZJRg==";
-    gif.Img = "data:image/gif;base64,R0lGODlh";
-    png.Img = "data:image/png;base64,iVBORw0KGgoAAAAN";
-    p.Runs = {jpeg, gif};
+    jpeg.img = "data:image/jpeg;base64,/9j/4AAQSkZJRg==";
+    gif.img = "data:image/gif;base64,R0lGODlh";
+    png.img = "data:image/png;base64,iVBORw0KGgoAAAAN";
+    p.runs = {jpeg, gif};
     DocBlock q = p;
-    q.Runs = {png};
-    d.Blocks = {p, q};
+    q.runs = {png};
+    d.blocks = {p, q};
     return d;
 }
 
@@ -158,9 +158,9 @@ TEST(DocxPackage, EmptyDocumentHoldsOnlyTheSection) {
         "w:gutter=\"0\"/><w:bidi/></w:sectPr></w:body></w:document>";
     for (bool wide : {false, true}) {
         Doc d;
-        d.Wide = wide;
-        d.Blocks.resize(2);  // blocks without a kind are skipped
-        d.Blocks[1].T = "table";
+        d.wide = wide;
+        d.blocks.resize(2);  // blocks without a kind are skipped
+        d.blocks[1].t = "table";
         auto bytes = makeDocx(d, kNoon);
         ASSERT_TRUE(bytes) << bytes.error();
         const auto entries = readZip(*bytes);
@@ -208,11 +208,11 @@ TEST(DocxPackage, CallsAtTheSameTimeKeepTheirOwnPictures) {
     std::vector<Doc> docs;
     for (int i = 0; i < 8; ++i) {
         Doc d = twoPictures(i % 2 == 0);
-        d.Blocks.resize(static_cast<std::size_t>(1 + i % 2));  // one or two pictures
+        d.blocks.resize(static_cast<std::size_t>(1 + i % 2));  // one or two pictures
         DocBlock t;
-        t.T = "table";
-        t.Rows = {std::vector<DocCell>(static_cast<std::size_t>(2 + i))};
-        d.Blocks.push_back(t);
+        t.t = "table";
+        t.rows = {std::vector<DocCell>(static_cast<std::size_t>(2 + i))};
+        d.blocks.push_back(t);
         docs.push_back(d);
     }
     std::vector<std::string> alone;

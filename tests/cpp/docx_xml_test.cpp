@@ -26,7 +26,7 @@ std::string t(const std::string& s) {
 
 DocRun run(std::string text) {
     DocRun r;
-    r.Text = std::move(text);
+    r.text = std::move(text);
     return r;
 }
 
@@ -39,17 +39,17 @@ std::string runOut(const DocRun& r, std::int64_t defaultSize = 12) {
 
 TEST(DocxRun, TextRunsAsExactXML) {
     DocRun boldWhite9 = run("x");
-    boldWhite9.B = true;
-    boldWhite9.Color = "FFFFFF";
-    boldWhite9.Size = 9;
+    boldWhite9.b = true;
+    boldWhite9.color = "FFFFFF";
+    boldWhite9.size = 9;
     auto sized = [](std::int64_t size) {
         DocRun r = run("x");
-        r.Size = size;
+        r.size = size;
         return r;
     };
     auto coloured = [](std::string c) {
         DocRun r = run("x");
-        r.Color = std::move(c);
+        r.color = std::move(c);
         return r;
     };
     struct Case {
@@ -111,11 +111,11 @@ std::string picture(int n, const std::string& ext, long cx, long cy) {
 
 DocRun pic(std::string url, std::int64_t w = 0, std::int64_t h = 0) {
     DocRun r;
-    r.Img = std::move(url);
-    r.W = w;
-    r.H = h;
-    r.Text = "ignored";
-    r.B = true;
+    r.img = std::move(url);
+    r.w = w;
+    r.h = h;
+    r.text = "ignored";
+    r.b = true;
     return r;
 }
 
@@ -231,7 +231,7 @@ TEST(DocxParagraph, PictureLeftOutRestWritten) {
 
 DocBlock block(std::string type) {
     DocBlock b;
-    b.T = std::move(type);
+    b.t = std::move(type);
     return b;
 }
 
@@ -246,59 +246,59 @@ std::string blockOut(const DocBlock& b, bool wide = false) {
 TEST(DocxBlock, EachKindWithItsDefaults) {
     const std::string para6 = pPr("<w:bidi/><w:spacing w:before=\"0\" w:after=\"120\"/>");
     DocBlock p = block("p");
-    p.Runs = {run("x")};
+    p.runs = {run("x")};
     EXPECT_EQ(blockOut(p), "<w:p>" + para6 + textRun("", 24, t("x")) + "</w:p>");
-    p.Space = 10;
-    p.Keep = true;
-    p.Align = "center";
+    p.space = 10;
+    p.keep = true;
+    p.align = "center";
     EXPECT_EQ(blockOut(p),
               "<w:p>" +
                   pPr("<w:keepNext/><w:bidi/><w:spacing w:before=\"0\" w:after=\"200\"/>"
                       "<w:jc w:val=\"center\"/>") +
                   textRun("", 24, t("x")) + "</w:p>");
-    p.Space = -3;  // a negative space is no space at all: the default applies
-    p.Keep = false;
-    p.Align = "";
+    p.space = -3;  // a negative space is no space at all: the default applies
+    p.keep = false;
+    p.align = "";
     EXPECT_EQ(blockOut(p), "<w:p>" + para6 + textRun("", 24, t("x")) + "</w:p>");
 
     DocBlock h1 = block("h1");
-    h1.Runs = {run("x")};
-    h1.Keep = true;  // not read by headings
-    h1.Space = 30;
+    h1.runs = {run("x")};
+    h1.keep = true;  // not read by headings
+    h1.space = 30;
     EXPECT_EQ(blockOut(h1), "<w:p>" +
                                 pPr("<w:pStyle w:val=\"Heading1\"/><w:bidi/>"
                                     "<w:spacing w:before=\"0\" w:after=\"160\"/>") +
                                 textRun("", 44, t("x")) + "</w:p>");
     DocBlock h2 = block("h2");
-    h2.Runs = {run("x")};
+    h2.runs = {run("x")};
     EXPECT_EQ(blockOut(h2), "<w:p>" +
                                 pPr("<w:pStyle w:val=\"Heading2\"/><w:bidi/>"
                                     "<w:spacing w:before=\"0\" w:after=\"120\"/>") +
                                 textRun("", 30, t("x")) + "</w:p>");
     DocBlock br = block("break");
-    br.Runs = {run("ignored")};
+    br.runs = {run("ignored")};
     EXPECT_EQ(blockOut(br),
               "<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>");
 
     for (const char* other : {"", "P", "image", "h3"}) {
         DocBlock b = block(other);
-        b.Runs = {run("x")};
+        b.runs = {run("x")};
         EXPECT_EQ(blockOut(b), "") << other;
     }
 }
 
 DocCell cell(std::string text, std::int64_t span = 0) {
     DocCell c;
-    c.Paras = {{run(std::move(text))}};
-    c.Span = span;
+    c.paras = {{run(std::move(text))}};
+    c.span = span;
     return c;
 }
 
 TEST(DocxTable, GridWidths) {
     auto table = [](std::vector<std::int64_t> widths, std::size_t columns) {
         DocBlock b = block("table");
-        b.Widths = std::move(widths);
-        b.Rows = {std::vector<DocCell>(columns)};
+        b.widths = std::move(widths);
+        b.rows = {std::vector<DocCell>(columns)};
         return b;
     };
     struct Case {
@@ -308,12 +308,12 @@ TEST(DocxTable, GridWidths) {
         std::vector<std::int64_t> want;
     };
     DocBlock spans = block("table");
-    spans.Rows = {{cell("a", 2)}, {cell("b"), cell("c"), cell("d")}};
+    spans.rows = {{cell("a", 2)}, {cell("b"), cell("c"), cell("d")}};
     DocBlock emptyRows = block("table");
-    emptyRows.Rows = {{}, {}};
-    emptyRows.Widths = {50, 50};
+    emptyRows.rows = {{}, {}};
+    emptyRows.widths = {50, 50};
     DocBlock hugeSpan = block("table");
-    hugeSpan.Rows = {{cell("a", 1000000000000), cell("b", 9000000000000000000)}};
+    hugeSpan.rows = {{cell("a", 1000000000000), cell("b", 9000000000000000000)}};
     const std::vector<std::int64_t> w63(63, 15130 / 63);
     const std::vector<Case> cases = {
         {"landscape percentages",
@@ -354,9 +354,9 @@ const std::string kSpacer =
 
 TEST(DocxTable, PlainTableFilledUpWithEmptyCells) {
     DocBlock b = block("table");
-    b.Rows = {{cell("א"), cell("ב", 2)}, {cell("ג")}};
-    b.Widths = {50, 25, 25, 0};  // four entries, three columns: the last is unused
-    b.Space = 30;                // not read by tables
+    b.rows = {{cell("א"), cell("ב", 2)}, {cell("ג")}};
+    b.widths = {50, 25, 25, 0};  // four entries, three columns: the last is unused
+    b.space = 30;                // not read by tables
     const std::string cellP = pPr("<w:bidi/><w:spacing w:before=\"0\" w:after=\"40\"/>");
     auto tc = [&](const std::string& width, const std::string& extra, const std::string& body) {
         return "<w:tc><w:tcPr><w:tcW w:w=\"" + width + "\" w:type=\"dxa\"/>" + extra +
@@ -377,21 +377,21 @@ TEST(DocxTable, PlainTableFilledUpWithEmptyCells) {
 TEST(DocxTable, HeaderHeightKeepCenterMergeShadeAndDashes) {
     DocBlock b = block("table");
     DocCell top = cell("יעד");
-    top.VMerge = "restart";
-    top.Shade = "1D3A7A";
+    top.vMerge = "restart";
+    top.shade = "1D3A7A";
     DocCell under;  // no paragraphs
-    under.VMerge = "continue";
-    under.Shade = "#1D3A7A";
+    under.vMerge = "continue";
+    under.shade = "#1D3A7A";
     DocCell two;
-    two.Paras = {{run("1")}, {run("2")}};
-    two.VMerge = "Continue";  // not exactly "continue": no merge
-    b.Rows = {{top}, {under}, {two}};
-    b.Head = true;
-    b.Height = 40;
-    b.Keep = true;
-    b.Center = true;
-    b.Border = "dashed";
-    b.Widths = {100};
+    two.paras = {{run("1")}, {run("2")}};
+    two.vMerge = "Continue";  // not exactly "continue": no merge
+    b.rows = {{top}, {under}, {two}};
+    b.head = true;
+    b.height = 40;
+    b.keep = true;
+    b.center = true;
+    b.border = "dashed";
+    b.widths = {100};
 
     std::string tblPr = kTblPr;
     for (std::size_t p; (p = tblPr.find("single")) != std::string::npos;)
@@ -420,16 +420,16 @@ TEST(DocxTable, HeaderHeightKeepCenterMergeShadeAndDashes) {
 TEST(DocxTable, WithoutCellsNothingAtAll) {
     DocBlock b = block("table");
     EXPECT_EQ(blockOut(b), "");
-    b.Rows = {{}, {}, {}};
-    b.Head = true;
-    b.Height = 20;
+    b.rows = {{}, {}, {}};
+    b.head = true;
+    b.height = 20;
     EXPECT_EQ(blockOut(b, true), "");
 }
 
 TEST(DocxTable, StopsGrowingPastTheLimit) {
     DocBlock b = block("table");
-    b.Rows.assign(1000, {});
-    b.Rows[0] = std::vector<DocCell>(63);
+    b.rows.assign(1000, {});
+    b.rows[0] = std::vector<DocCell>(63);
     WriteState st;
     st.limit = 100000;
     std::string out;

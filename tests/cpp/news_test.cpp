@@ -46,7 +46,7 @@ TEST(News, NewerThan) {
 // The announcements of a file, as they stand in the news record's "ads".
 std::string adsOf(const std::string& file, const char* today = "2024-05-10") {
     News n;
-    n.Ads = readAds(file, today);
+    n.ads = readAds(file, today);
     std::string all = newsJSON(n);
     const std::string head = R"({"latest":"","url":"","newer":false,"ads":)";
     EXPECT_EQ(all.substr(0, head.size()), head);
@@ -140,37 +140,38 @@ TEST(News, DeeplyNestedIdDoesNotExhaustTheStack) {
     std::string id = std::string(depth, '[') + std::string(depth, ']');
     auto ads = readAds("{\"id\":" + id + ",\"text\":\"t\"}", "2024-05-10");
     ASSERT_EQ(ads.size(), 1u);
-    EXPECT_EQ(ads[0].ID, id);
+    EXPECT_EQ(ads[0].id, id);
 }
 
 TEST(News, LoneSurrogateEscapesAreRead) {
     // The site's file may hold a text cut inside an emoji, written as an escape.
-    auto ads = readAds(R"({"ads":[{"id":"x\ud83d","text":"a\ud83d"},{"id":"y","text":"b"}]})", "2024-05-10");
+    auto ads = readAds(R"({"ads":[{"id":"x\ud83d","text":"a\ud83d"},{"id":"y","text":"b"}]})",
+                       "2024-05-10");
     ASSERT_EQ(ads.size(), 2u);
-    EXPECT_EQ(ads[0].ID, "x\xEF\xBF\xBD");
-    EXPECT_EQ(ads[0].Text, "a\xEF\xBF\xBD");
+    EXPECT_EQ(ads[0].id, "x\xEF\xBF\xBD");
+    EXPECT_EQ(ads[0].text, "a\xEF\xBF\xBD");
 }
 
 TEST(News, Dismissed) {
     News n;
-    n.Ads = readAds(R"({"ads":[{"id":7,"text":"a"},{"id":8,"text":"b"},{"id":9,"text":"c"}]})",
+    n.ads = readAds(R"({"ads":[{"id":7,"text":"a"},{"id":8,"text":"b"},{"id":9,"text":"c"}]})",
                     "2024-05-10");
     EXPECT_EQ(
         newsJSON(n, {{"7", true}, {"9", false}}),
         R"({"latest":"","url":"","newer":false,"ads":[{"id":"8","text":"b"},{"id":"9","text":"c"}]})");
-    EXPECT_EQ(n.Ads.size(), 3u);
+    EXPECT_EQ(n.ads.size(), 3u);
 }
 
 struct RecordRow {
     const char* name;
-    std::expected<std::string, std::string> version;
-    std::expected<std::string, std::string> ads;
+    std::expected<std::string, pravik::Error> version;
+    std::expected<std::string, pravik::Error> ads;
     std::string json;
 };
 
 TEST(News, Record) {
     const std::string site = "https://site.example/";
-    const auto fail = std::unexpected(std::string("status 404"));
+    const auto fail = pravik::failWith("status 404");
     const RecordRow rows[] = {
         {"newer, https download page",
          R"({"version":"1.1.2","url":"https://dl.example/p","notes":"תיקונים"})", fail,

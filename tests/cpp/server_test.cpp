@@ -8,8 +8,8 @@
 #include "app/identity.hpp"
 #include "app/lifetime.hpp"
 #include "app/startup.hpp"
+#include "server/file_names.hpp"
 #include "server/page.hpp"
-#include "server/storage.hpp"
 #include "util/json.hpp"
 
 namespace fs = std::filesystem;
@@ -30,14 +30,18 @@ TEST(SafeName, Cases) {
         {"name...", "name"},
         {"name. . .", "name"},
         {"a\tb\n\nc", "a b c"},
-        {"a\xC2\xA0\xE2\x80\x83" "b", "a b"},  // no-break and em spaces are white space
+        {"a\xC2\xA0\xE2\x80\x83"
+         "b",
+         "a b"},  // no-break and em spaces are white space
         {"<>:\"/\\|?*", "Pravik"},
         {"   ", "Pravik"},
         {"...", "Pravik"},
         {"", "Pravik"},
-        {"a\x01\x1f" "b", "a b"},
+        {"a\x01\x1f"
+         "b",
+         "a b"},
         {"../../etc/passwd", ".. .. etc passwd"},  // no separator survives
-        {repeat("א", 61), repeat("א", 60)},  // 60 code points, not bytes
+        {repeat("א", 61), repeat("א", 60)},        // 60 code points, not bytes
         // The cut comes last: a space at position 60 stays.
         {std::string(59, 'a') + " b", std::string(59, 'a') + " "},
     };
@@ -63,7 +67,7 @@ TEST(FreePath, CountsFromTwo) {
 }
 
 class Page : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { initApp(); }
 };
 
@@ -71,15 +75,21 @@ TEST_F(Page, StagesAndEscaping) {
     const std::string& tok = sessionToken();
     // Stage 1 text may carry stage-2 and stage-3 placeholders; data never changes.
     std::string tpl = "[__CORE__][__TITLE__|__VERSION__|__APPID__][__DATA__][__PARTS__][__TOKEN__]";
-    std::string data = R"({"t":"</script>__TOKEN__ __LOGO__","s":"a)" "\xE2\x80\xA8" "b" "\xE2\x80\xA9" R"("})";
+    std::string data = R"({"t":"</script>__TOKEN__ __LOGO__","s":"a)"
+                       "\xE2\x80\xA8"
+                       "b"
+                       "\xE2\x80\xA9"
+                       R"("})";
     std::string out = server::fillPage(tpl, data, std::vector<std::string>{"a<b", "c"});
     EXPECT_NE(out.find("[Pravik|1.1.1|TorvanePravik]"), std::string::npos);
-    EXPECT_NE(out.find(R"([{"t":"\u003c/script>__TOKEN__ __LOGO__","s":"a\u2028b\u2029"}])"), std::string::npos);
+    EXPECT_NE(out.find(R"([{"t":"\u003c/script>__TOKEN__ __LOGO__","s":"a\u2028b\u2029"}])"),
+              std::string::npos);
     EXPECT_NE(out.find(R"(["a\u003cb","c"])"), std::string::npos);
     EXPECT_NE(out.find("[" + tok + "]"), std::string::npos);
     EXPECT_EQ(out.find("__CORE__"), std::string::npos);
 
-    std::string none = server::fillPage("__DATA__ __PARTS__ __NOPE__ ___TITLE__", std::nullopt, std::nullopt);
+    std::string none =
+        server::fillPage("__DATA__ __PARTS__ __NOPE__ ___TITLE__", std::nullopt, std::nullopt);
     EXPECT_EQ(none, "null null __NOPE__ _Pravik");
 }
 
@@ -87,7 +97,8 @@ TEST_F(Page, DataURI) {
     EXPECT_EQ(server::dataURI(""), "data:image/png;base64,");
     EXPECT_EQ(server::dataURI("ab"), "data:image/png;base64,YWI=");
     EXPECT_EQ(server::dataURI("abc"), "data:image/png;base64,YWJj");
-    EXPECT_EQ(server::dataURI(std::string("\xff\x00\x01\x02", 4)), "data:image/png;base64,/wABAg==");
+    EXPECT_EQ(server::dataURI(std::string("\xff\x00\x01\x02", 4)),
+              "data:image/png;base64,/wABAg==");
 }
 
 TEST(Json, FirstValueIsExact) {
@@ -98,9 +109,9 @@ TEST(Json, FirstValueIsExact) {
         {R"({"a":1} garbage)", R"({"a":1})"},
         {"  \n [1, 2 ] x", "[1, 2 ]"},
         {"12 34", "12"},
-        {R"("\ud83d" rest)", R"("\ud83d")"},            // a lone high surrogate escape
+        {R"("\ud83d" rest)", R"("\ud83d")"},  // a lone high surrogate escape
         {R"(["\ud83d\u0041"])", R"(["\ud83d\u0041"])"},
-        {R"(["\\ud83d"])", R"(["\\ud83d"])"},          // an escaped backslash, not an escape
+        {R"(["\\ud83d"])", R"(["\\ud83d"])"},  // an escaped backslash, not an escape
         {"{\"a\":1,}", std::nullopt},
         {"\"\xff\"", std::nullopt},
         {"\"a\x01\"", std::nullopt},
@@ -109,7 +120,8 @@ TEST(Json, FirstValueIsExact) {
     };
     for (auto& r : rows) {
         auto got = json::firstValue(r.in);
-        EXPECT_EQ(got ? std::optional<std::string>(std::string(*got)) : std::nullopt, r.want) << r.in;
+        EXPECT_EQ(got ? std::optional<std::string>(std::string(*got)) : std::nullopt, r.want)
+            << r.in;
     }
     std::string deep(1000000, '[');
     deep += std::string(1000000, ']');
@@ -117,7 +129,8 @@ TEST(Json, FirstValueIsExact) {
 }
 
 TEST(Json, MembersKeepRawSpans) {
-    auto m = json::members(R"( {"Name": "x\"y", "DATA" : {"a": [1, {"b": null}]} , "n": 5, "data2": [ ]} tail)");
+    auto m = json::members(
+        R"( {"Name": "x\"y", "DATA" : {"a": [1, {"b": null}]} , "n": 5, "data2": [ ]} tail)");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->at("name").text, "x\"y");
     EXPECT_EQ(m->at("data").raw, R"({"a": [1, {"b": null}]})");
@@ -136,7 +149,8 @@ TEST(Json, MembersKeepRawSpans) {
 }
 
 TEST(Startup, ReadsACopysPage) {
-    auto c = readCopyPage(R"(<html data-app="TorvanePravik" data-version="1.0.2"><script>var TOKEN = "ab12";)");
+    auto c = readCopyPage(
+        R"(<html data-app="TorvanePravik" data-version="1.0.2"><script>var TOKEN = "ab12";)");
     EXPECT_TRUE(c.found);
     EXPECT_EQ(c.version, "1.0.2");
     EXPECT_EQ(c.token, "ab12");

@@ -41,7 +41,7 @@ test("saves: byte for byte, the first of the day makes the backup, later ones le
   assert.equal(fs.readFileSync(day, "utf8"), first, "the day's backup keeps the first save");
   const st = await app.api("/api/state");
   assert.deepEqual(st.json.data, { v: 1, second: true });
-  assert.ok(!fs.existsSync(path.join(app.config, "data.json.tmp")));
+  assert.deepEqual(fs.readdirSync(app.config).filter((n) => n.endsWith(".tmp")), [], "no temporary file is left");
 });
 
 test("draft and accept", async () => {
@@ -150,6 +150,41 @@ test("50 parallel accepts and dismissals lose nothing", async () => {
   }
 });
 
+test("large saves, checked while their bytes go to disk: a value with text after it, a cut one", async (t) => {
+  const file = path.join(app.config, "data.json");
+  const big = JSON.stringify({ v: 1, pad: "ב".repeat(200000) }); // past the size where the check runs alongside
+  const rows = [
+    ["text after the value: the value alone is kept", big + " and more", { ok: true }, big],
+    ["a cut document: nothing is written", big.slice(0, -2), { error: "המידע שנשלח לא תקין" }, big],
+    ["a whole value", big.replace("ב", "א"), { ok: true }, big.replace("ב", "א")],
+  ];
+  for (const [name, body, answer, stored] of rows) {
+    await t.test(name, async () => {
+      assert.deepEqual((await app.api("/api/data", body)).json, answer);
+      assert.equal(fs.readFileSync(file, "utf8"), stored);
+      assert.deepEqual(fs.readdirSync(app.config).filter((n) => n.endsWith(".tmp")), []);
+    });
+  }
+});
+
+test("twelve drafts at once: draft.json is one of them whole and no temporary file is left", async () => {
+  const home = await new App().start();
+  try {
+    for (let round = 0; round < 5; round++) {
+      // Distinct letters and lengths: any mix of two bodies is none of them.
+      const bodies = Array.from({ length: 12 }, (_, i) =>
+        JSON.stringify({ round, i, pad: String.fromCharCode(97 + i).repeat(40000 + 7919 * i) }));
+      const answers = await Promise.all(bodies.map((b) => home.api("/api/draft", b)));
+      answers.forEach((a, i) => assert.deepEqual(a.json, { ok: true }, `round ${round}, draft ${i}: ${a.body}`));
+      const text = fs.readFileSync(path.join(home.config, "draft.json"), "utf8");
+      assert.ok(bodies.includes(text), `round ${round}: draft.json (${text.length} bytes) is one of the drafts sent`);
+      assert.deepEqual(fs.readdirSync(home.config), ["draft.json"], `round ${round}: nothing but the draft`);
+    }
+  } finally {
+    await home.stop();
+  }
+});
+
 test("hostile bodies get the decoder's message and nothing is written", async (t) => {
   const before = fs.readFileSync(path.join(app.config, "data.json"), "utf8");
   const rows = [
@@ -183,28 +218,61 @@ test("hostile bodies get the decoder's message and nothing is written", async (t
 
 test("a configuration folder that cannot be written: the save fails and data.json stays", async () => {
   const before = fs.readFileSync(path.join(app.config, "data.json"), "utf8");
-  // A folder where the temporary file must go makes every write fail, even as root.
-  fs.mkdirSync(path.join(app.config, "data.json.tmp"));
-  fs.mkdirSync(path.join(app.config, "prefs.json.tmp"));
+  // A file where the folder must be makes every write fail, even as root.
+  const aside = app.config + ".aside";
+  fs.renameSync(app.config, aside);
+  fs.writeFileSync(app.config, "not a folder");
   try {
     const r = await app.api("/api/data", '{"v":1,"lost":true}');
     assert.deepEqual(r.json, { error: "השמירה לא הצליחה" });
-    assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), before);
     const a = await app.api("/api/accept");
     assert.equal(a.status, 400);
-    assert.match(a.json.error, /prefs\.json\.tmp: is a directory/, "the file system's own message");
+    assert.deepEqual(a.json, { error: `mkdir ${app.config}: not a directory` }, "the file system's own message");
   } finally {
-    fs.rmdirSync(path.join(app.config, "data.json.tmp"));
-    fs.rmdirSync(path.join(app.config, "prefs.json.tmp"));
+    fs.rmSync(app.config);
+    fs.renameSync(aside, app.config);
+  }
+  assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), before);
+});
+
+test("a save whose rename fails reports it and leaves no temporary file", async () => {
+  // A folder in the way of prefs.json: the bytes are written, the rename fails.
+  const prefs = path.join(app.config, "prefs.json");
+  const kept = fs.readFileSync(prefs);
+  fs.rmSync(prefs);
+  fs.mkdirSync(prefs);
+  try {
+    const a = await app.api("/api/adseen", { id: "z" });
+    assert.equal(a.status, 400);
+    const m = /^rename (\S+) (\S+): is a directory$/.exec(a.json.error);
+    assert.ok(m, a.json.error);
+    assert.equal(path.dirname(m[1]), app.config);
+    assert.match(path.basename(m[1]), /^prefs\.json\.[0-9a-f]{16}\.tmp$/, "a temporary name of this write's own");
+    assert.equal(m[2], prefs);
+    assert.deepEqual(fs.readdirSync(app.config).filter((n) => n.endsWith(".tmp")), []);
+  } finally {
+    fs.rmdirSync(prefs);
+    fs.writeFileSync(prefs, kept);
   }
 });
 
-test("an output folder that cannot be used: the file save fails", async () => {
+test("an output folder that cannot be used: every file save fails with its message", async (t) => {
   fs.rmSync(app.docs, { recursive: true, force: true });
   fs.writeFileSync(app.docs, "not a folder");
+  const rows = [
+    ["/api/csv", { name: "x", text: "y" }, "השמירה לא הצליחה"],
+    ["/api/backupfile", { name: "x", data: { v: 1 } }, "השמירה לא הצליחה"],
+    ["/api/docx", { name: "x", doc: { blocks: [] } }, "שמירת קובץ ה-Word לא הצליחה"],
+    ["/api/pdf", { name: "x", data: {} }, "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\"."],
+  ];
   try {
-    const r = await app.api("/api/csv", { name: "x", text: "y" });
-    assert.deepEqual(r.json, { error: "השמירה לא הצליחה" });
+    for (const [route, body, error] of rows) {
+      await t.test(route, async () => {
+        const r = await app.api(route, body);
+        assert.equal(r.status, 400);
+        assert.deepEqual(r.json, { error });
+      });
+    }
   } finally {
     fs.rmSync(app.docs);
   }

@@ -1,0 +1,19 @@
+// The storage routes: their request bodies and answers.
+#pragma once
+
+#include "server/http.hpp"
+
+namespace pravik::server {
+
+Result opState(Request&);       // /api/state
+Result opAccept(Request&);      // /api/accept
+Result opDraft(Request&);       // /api/draft
+Result opData(Request&);        // /api/data
+Result opBackups(Request&);     // /api/backups
+Result opBackupRead(Request&);  // /api/backupread
+Result opBackupFile(Request&);  // /api/backupfile
+Result opCsv(Request&);         // /api/csv
+Result opFolder(Request&);      // /api/folder
+Result opAdseen(Request&);      // /api/adseen
+
+}  // namespace pravik::server

@@ -1,0 +1,149 @@
+#include "util/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "util/random.hpp"
+
+namespace pravik::files {
+
+namespace {
+
+constexpr int kTempTries = 8;  // fresh names after a clash with a file already there
+
+// Shaped like the system's own message: "open /x/prefs.json.<hex>.tmp: permission denied".
+// Callers read errno first: building the subject text may change it.
+std::unexpected<Error> failed(std::string_view op, std::string_view subject, int err) {
+    return std::unexpected(systemError(std::string(op) + " " + std::string(subject), err));
+}
+
+std::expected<void, Error> writeAll(int fd, std::string_view bytes, const fs::path& path) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            return failed("write", path.string(), e);
+        }
+        off += static_cast<size_t>(n);
+    }
+    return {};
+}
+
+// Flushes the descriptor's file to disk and closes it, whatever happens.
+std::expected<void, Error> syncAndClose(int fd, const fs::path& path) {
+    if (::fsync(fd) != 0) {
+        int e = errno;
+        ::close(fd);
+        return failed("sync", path.string(), e);
+    }
+    if (::close(fd) != 0) {
+        int e = errno;
+        return failed("close", path.string(), e);
+    }
+    return {};
+}
+
+// The rename reaches the disk only when the folder does. A folder that
+// cannot be flushed does not undo a rename that has happened.
+std::expected<void, Error> renameAndSyncFolder(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        int e = errno;
+        return failed("rename", from.string() + " " + to.string(), e);
+    }
+    int dfd = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {};
+}
+
+// A new file of this write's own, opened for writing; never an existing file
+// or a link.
+std::expected<std::pair<int, fs::path>, Error> createTemp(const fs::path& path) {
+    for (int i = 0;; ++i) {
+        fs::path tmp = path;
+        tmp += "." + randomHex(8) + ".tmp";
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return std::pair{fd, tmp};
+        int e = errno;
+        if (e != EEXIST || i + 1 == kTempTries) return failed("open", tmp.string(), e);
+    }
+}
+
+void removeQuietly(const fs::path& p) {
+    ::unlink(p.c_str());
+}
+
+}  // namespace
+
+std::expected<void, Error> makeDirs(const fs::path& dir) {
+    if (dir.empty()) return {};
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return failed("mkdir", dir.string(), ENOTDIR);
+    }
+    if (auto r = makeDirs(dir.parent_path()); !r) return r;
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+        int e = errno;
+        return failed("mkdir", dir.string(), e);
+    }
+    return {};
+}
+
+bool absent(const fs::path& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(ss).str();
+}
+
+std::expected<void, Error> writeFileAtomic(const fs::path& path, std::string_view bytes,
+                                           const std::function<bool()>& commit) {
+    if (auto r = makeDirs(path.parent_path()); !r) return r;
+    auto temp = createTemp(path);
+    if (!temp) return std::unexpected(std::move(temp.error()));
+    auto [fd, tmp] = std::move(*temp);
+    auto done = [&]() -> std::expected<void, Error> {
+        if (auto r = writeAll(fd, bytes, tmp); !r) {
+            ::close(fd);
+            return r;
+        }
+        if (auto r = syncAndClose(fd, tmp); !r) return r;
+        if (commit && !commit()) return fail(Fault::NotCommitted);
+        return renameAndSyncFolder(tmp, path);
+    }();
+    if (!done) removeQuietly(tmp);
+    return done;
+}
+
+std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& to) {
+    auto done = [&]() -> std::expected<void, Error> {
+        int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            int e = errno;
+            return failed("open", from.string(), e);
+        }
+        if (auto r = syncAndClose(fd, from); !r) return r;
+        return renameAndSyncFolder(from, to);
+    }();
+    if (!done) removeQuietly(from);
+    return done;
+}
+
+}  // namespace pravik::files

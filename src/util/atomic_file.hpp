@@ -1,0 +1,46 @@
+// Whole files: read at once, and written so that a reader sees either the
+// old file or the new one, never a part, even across a crash. Every file the
+// program writes goes through writeFileAtomic, or through moveIntoPlace when
+// another program wrote the bytes.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace pravik::files {
+
+namespace fs = std::filesystem;
+
+// mkdir -p with 0755; the error names the folder that could not be made.
+std::expected<void, Error> makeDirs(const fs::path& dir);
+
+// Whether nothing (no file, folder or link) has that name; a look-up that
+// fails another way is not absence.
+bool absent(const fs::path& path);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readFile(const fs::path& path);
+
+// Writes `bytes` to a temporary file of this write's own beside `path`
+// ("<path>.<16 random hex digits>.tmp", created new with 0644), flushes it to
+// disk, renames it over `path` and flushes the folder. Writes of one path at
+// the same moment never touch each other's temporary file; the last rename
+// wins. On any failure the temporary file is removed and the old file stays
+// whole; the error is the file system's own message.
+// `commit`, when given, is asked after the bytes are on disk and before the
+// rename; false gives Fault::NotCommitted.
+std::expected<void, Error> writeFileAtomic(const fs::path& path, std::string_view bytes,
+                                           const std::function<bool()>& commit = {});
+
+// Puts a finished file that another program wrote into place: flushes its
+// bytes to disk, renames it over `to` and flushes the folder. On failure
+// `from` is removed.
+std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& to);
+
+}  // namespace pravik::files

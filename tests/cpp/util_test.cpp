@@ -1,0 +1,133 @@
+// Unit tests of the shared helpers whose rules callers depend on exactly:
+// numbers from the environment and the atomic writer's commit check.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "util/atomic_file.hpp"
+#include "util/text.hpp"
+
+namespace fs = std::filesystem;
+using namespace pravik;
+
+TEST(Text, EnvNumberRules) {
+    using text::Digits;
+    struct Row {
+        const char* value;  // nullptr: unset
+        std::optional<long> leading, whole;
+        long ms;  // a time limit with the fallback 99
+    } rows[] = {
+        {nullptr, std::nullopt, std::nullopt, 99},
+        {"", std::nullopt, std::nullopt, 99},
+        {"8080", 8080, 8080, 8080},
+        {" 8080", 8080, 8080, 8080},  // leading white space is allowed by both
+        {"+7", 7, 7, 7},
+        {"-5", -5, -5, 99},  // a sign is read; callers refuse what is out of range
+        {"0", 0, 0, 99},
+        {"1500ms", 1500, std::nullopt, 1500},
+        {"8080 ", 8080, std::nullopt, 8080},
+        {"x1", std::nullopt, std::nullopt, 99},
+        {" ", std::nullopt, std::nullopt, 99},
+    };
+    for (const auto& r : rows) {
+        if (r.value)
+            setenv("PRAVIK_TEST_NUMBER", r.value, 1);
+        else
+            unsetenv("PRAVIK_TEST_NUMBER");
+        const char* shown = r.value ? r.value : "(unset)";
+        EXPECT_EQ(text::envNumber("PRAVIK_TEST_NUMBER", Digits::Leading), r.leading) << shown;
+        EXPECT_EQ(text::envNumber("PRAVIK_TEST_NUMBER", Digits::Whole), r.whole) << shown;
+        EXPECT_EQ(
+            text::envMilliseconds("PRAVIK_TEST_NUMBER", std::chrono::milliseconds(99)).count(),
+            r.ms)
+            << shown;
+    }
+    unsetenv("PRAVIK_TEST_NUMBER");
+}
+
+TEST(Text, UnicodeSpaceTrim) {
+    // U+00A0, U+2003 and U+3000 are white space; U+200B (zero width) is not.
+    EXPECT_EQ(text::trimSpace("\xC2\xA0 a b\xE2\x80\x83\t\xE3\x80\x80"), "a b");
+    EXPECT_EQ(text::trimSpace("\xE2\x80\x8B"
+                              "a"),
+              "\xE2\x80\x8B"
+              "a");
+    EXPECT_EQ(text::trimSpace("a\xC2"), "a\xC2");  // a cut sequence is not white space
+    EXPECT_EQ(text::trimSpace(" \n "), "");
+}
+
+class AtomicFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("pravik-atomic-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        return out;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(AtomicFile, CommitDecidesTheRename) {
+    fs::path file = dir / "sub" / "data.json";
+    ASSERT_TRUE(files::writeFileAtomic(file, "old"));  // makes the folders
+    dir = file.parent_path();
+
+    bool asked = false;
+    auto refused = files::writeFileAtomic(file, "new", [&] {
+        asked = true;
+        // The bytes are on disk beside the file, under a name of their own.
+        auto all = names();
+        EXPECT_EQ(all.size(), 2u);
+        for (auto& n : all) {
+            if (n == "data.json") continue;
+            EXPECT_TRUE(std::regex_match(n, std::regex(R"(data\.json\.[0-9a-f]{16}\.tmp)"))) << n;
+        }
+        return false;
+    });
+    EXPECT_TRUE(asked);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().fault, Fault::NotCommitted);
+    EXPECT_EQ(read(file), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"data.json"}) << "the temporary file is removed";
+
+    ASSERT_TRUE(files::writeFileAtomic(file, "new", [] { return true; }));
+    EXPECT_EQ(read(file), "new");
+    EXPECT_EQ(names(), std::vector<std::string>{"data.json"});
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+}
+
+TEST_F(AtomicFile, MoveIntoPlace) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "out.pdf.part.pdf") << "pdf bytes";
+    ASSERT_TRUE(files::moveIntoPlace(dir / "out.pdf.part.pdf", dir / "out.pdf"));
+    EXPECT_EQ(read(dir / "out.pdf"), "pdf bytes");
+    EXPECT_EQ(names(), std::vector<std::string>{"out.pdf"});
+
+    // A folder in the way: the system's message, and the moved file is gone.
+    std::ofstream(dir / "b.part") << "x";
+    fs::create_directory(dir / "b");
+    auto r = files::moveIntoPlace(dir / "b.part", dir / "b");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "rename " + (dir / "b.part").string() + " " +
+                                       (dir / "b").string() + ": is a directory");
+    EXPECT_FALSE(fs::exists(dir / "b.part"));
+}
