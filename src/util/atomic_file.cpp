@@ -5,16 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "util/random.hpp"
+#include "util/text.hpp"
 
 namespace pravik::files {
 
 namespace {
 
 constexpr int kTempTries = 8;  // fresh names after a clash with a file already there
+constexpr size_t kTempHexDigits = 16;
+constexpr std::string_view kTempEnd = ".tmp";
+static_assert(kTempSuffixBytes == 1 + kTempHexDigits + kTempEnd.size());
 
 // Shaped like the system's own message: "open /x/prefs.json.<hex>.tmp: permission denied".
 // Callers read errno first: building the subject text may change it.
@@ -50,10 +55,32 @@ std::expected<void, Error> syncAndClose(int fd, const fs::path& path) {
     return {};
 }
 
+// A rename that fails with EEXIST when anything has the name `to`. A file
+// system without the flag gets a hard link and an unlink, which fail the
+// same way; one without hard links a look and a plain rename.
+int renameKeeping(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return -1;
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
 // The rename reaches the disk only when the folder does. A folder that
 // cannot be flushed does not undo a rename that has happened.
-std::expected<void, Error> renameAndSyncFolder(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+std::expected<void, Error> renameAndSyncFolder(const fs::path& from, const fs::path& to,
+                                               Existing existing) {
+    int rc =
+        existing == Existing::Keep ? renameKeeping(from, to) : ::rename(from.c_str(), to.c_str());
+    if (rc != 0) {
         int e = errno;
         return failed("rename", from.string() + " " + to.string(), e);
     }
@@ -70,7 +97,7 @@ std::expected<void, Error> renameAndSyncFolder(const fs::path& from, const fs::p
 std::expected<std::pair<int, fs::path>, Error> createTemp(const fs::path& path) {
     for (int i = 0;; ++i) {
         fs::path tmp = path;
-        tmp += "." + randomHex(8) + ".tmp";
+        tmp += "." + randomHex(kTempHexDigits / 2) + std::string(kTempEnd);
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) return std::pair{fd, tmp};
         int e = errno;
@@ -83,6 +110,15 @@ void removeQuietly(const fs::path& p) {
 }
 
 }  // namespace
+
+bool isTempName(std::string_view name) {
+    if (name.size() <= kTempSuffixBytes || !name.ends_with(kTempEnd)) return false;
+    std::string_view hex = name.substr(name.size() - kTempSuffixBytes, kTempSuffixBytes);
+    if (hex[0] != '.') return false;
+    for (char c : hex.substr(1, kTempHexDigits))
+        if (text::hexValue(c) < 0 || text::lowerAscii(c) != c) return false;
+    return true;
+}
 
 std::expected<void, Error> makeDirs(const fs::path& dir) {
     if (dir.empty()) return {};
@@ -114,7 +150,7 @@ std::optional<std::string> readFile(const fs::path& path) {
 }
 
 std::expected<void, Error> writeFileAtomic(const fs::path& path, std::string_view bytes,
-                                           const std::function<bool()>& commit) {
+                                           const std::function<bool()>& commit, Existing existing) {
     if (auto r = makeDirs(path.parent_path()); !r) return r;
     auto temp = createTemp(path);
     if (!temp) return std::unexpected(std::move(temp.error()));
@@ -126,13 +162,14 @@ std::expected<void, Error> writeFileAtomic(const fs::path& path, std::string_vie
         }
         if (auto r = syncAndClose(fd, tmp); !r) return r;
         if (commit && !commit()) return fail(Fault::NotCommitted);
-        return renameAndSyncFolder(tmp, path);
+        return renameAndSyncFolder(tmp, path, existing);
     }();
     if (!done) removeQuietly(tmp);
     return done;
 }
 
-std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& to) {
+std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& to,
+                                         Existing existing) {
     auto done = [&]() -> std::expected<void, Error> {
         int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
@@ -140,7 +177,7 @@ std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& t
             return failed("open", from.string(), e);
         }
         if (auto r = syncAndClose(fd, from); !r) return r;
-        return renameAndSyncFolder(from, to);
+        return renameAndSyncFolder(from, to, existing);
     }();
     if (!done) removeQuietly(from);
     return done;

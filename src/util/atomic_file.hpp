@@ -4,6 +4,7 @@
 // another program wrote the bytes.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -27,20 +28,36 @@ bool absent(const fs::path& path);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const fs::path& path);
 
+// What the final rename does with a file (or link) already at the path.
+enum class Existing {
+    Replace,  // the configuration files: the new file takes the name
+    Keep,     // files for the user: the write fails with "file exists"
+};
+
+// The temporary name of a write is the path followed by these many bytes:
+// ".<16 random hex digits>.tmp".
+inline constexpr std::size_t kTempSuffixBytes = 21;
+
+// Whether a file name has the shape of this writer's temporary files; one
+// left behind by a killed run can go.
+bool isTempName(std::string_view name);
+
 // Writes `bytes` to a temporary file of this write's own beside `path`
-// ("<path>.<16 random hex digits>.tmp", created new with 0644), flushes it to
-// disk, renames it over `path` and flushes the folder. Writes of one path at
-// the same moment never touch each other's temporary file; the last rename
-// wins. On any failure the temporary file is removed and the old file stays
-// whole; the error is the file system's own message.
+// (created new with 0644, never through a link), flushes it to disk, renames
+// it onto `path` and flushes the folder. Writes of one path at the same
+// moment never touch each other's temporary file; the last rename wins. On
+// any failure the temporary file is removed and the old file stays whole;
+// the error is the file system's own message.
 // `commit`, when given, is asked after the bytes are on disk and before the
 // rename; false gives Fault::NotCommitted.
 std::expected<void, Error> writeFileAtomic(const fs::path& path, std::string_view bytes,
-                                           const std::function<bool()>& commit = {});
+                                           const std::function<bool()>& commit = {},
+                                           Existing existing = Existing::Replace);
 
 // Puts a finished file that another program wrote into place: flushes its
-// bytes to disk, renames it over `to` and flushes the folder. On failure
-// `from` is removed.
-std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& to);
+// bytes to disk (never through a link), renames it onto `to` and flushes the
+// folder. On failure `from` is removed.
+std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& to,
+                                         Existing existing = Existing::Replace);
 
 }  // namespace pravik::files

@@ -1,5 +1,6 @@
 // Unit tests of the shared helpers whose rules callers depend on exactly:
-// numbers from the environment and the atomic writer's commit check.
+// numbers from the environment and the atomic writer: its commit check, its
+// temporary names and what it does with a file already at the name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,4 +131,58 @@ TEST_F(AtomicFile, MoveIntoPlace) {
     EXPECT_EQ(r.error().message(), "rename " + (dir / "b.part").string() + " " +
                                        (dir / "b").string() + ": is a directory");
     EXPECT_FALSE(fs::exists(dir / "b.part"));
+}
+
+TEST(AtomicFileNames, TempNames) {
+    struct Row {
+        const char* name;
+        bool temp;
+    } rows[] = {
+        {"data.json.0123456789abcdef.tmp", true},
+        {"x.pravik.fedcba9876543210.tmp", true},
+        {"a.0123456789abcdef.tmp", true},
+        {".0123456789abcdef.tmp", false},               // nothing before the ending
+        {"data.json.0123456789ABCDEF.tmp", false},      // the writer's digits are lower case
+        {"data.json.0123456789abcde.tmp", false},       // 15 digits
+        {"data.json.0123456789abcdefg.tmp", false},     // 17 characters
+        {"data.json-0123456789abcdef.tmp", false},      // no dot before the digits
+        {"data.json.0123456789abcdef.tmp.pdf", false},  // not at the end
+        {"data.json.tmp", false},
+        {"notes.tmp", false},
+    };
+    for (auto& r : rows) EXPECT_EQ(files::isTempName(r.name), r.temp) << r.name;
+}
+
+// Files for the user never replace what is at their name, link or file, and
+// nothing is ever written through a link.
+TEST_F(AtomicFile, KeepingWhatIsThere) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "target") << "theirs";
+    fs::create_symlink(dir / "target", dir / "link.csv");
+    fs::create_symlink(dir / "nowhere", dir / "dangling.csv");
+    std::ofstream(dir / "file.csv") << "file";
+    for (const char* name : {"link.csv", "dangling.csv", "file.csv"}) {
+        auto r = files::writeFileAtomic(dir / name, "ours", {}, files::Existing::Keep);
+        ASSERT_FALSE(r) << name;
+        EXPECT_TRUE(r.error().message().ends_with(": file exists")) << r.error().message();
+    }
+    EXPECT_EQ(read(dir / "target"), "theirs");
+    EXPECT_EQ(read(dir / "file.csv"), "file");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(names().size(), 4u) << "no temporary file is left";
+
+    ASSERT_TRUE(files::writeFileAtomic(dir / "new.csv", "ours", {}, files::Existing::Keep));
+    EXPECT_EQ(read(dir / "new.csv"), "ours");
+
+    // A finished file is moved the same way; a link in its place is not followed.
+    std::ofstream(dir / "out.pdf.part.pdf") << "pdf";
+    EXPECT_FALSE(
+        files::moveIntoPlace(dir / "out.pdf.part.pdf", dir / "file.csv", files::Existing::Keep));
+    EXPECT_EQ(read(dir / "file.csv"), "file");
+    fs::create_symlink(dir / "target", dir / "in.pdf.part.pdf");
+    EXPECT_FALSE(files::moveIntoPlace(dir / "in.pdf.part.pdf", dir / "in.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "in.pdf"));
+    EXPECT_EQ(read(dir / "target"), "theirs");
 }
