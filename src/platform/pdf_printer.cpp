@@ -72,7 +72,7 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out)
     if (browser.empty()) return fail(Fault::NoPdfBrowser);
 
     fs::path part = out;
-    part += ".part.pdf";
+    part += kPartSuffix;
     // A file left by an earlier run must not pass for this run's output.
     removeQuietly(part);
 

@@ -11,6 +11,10 @@
 
 namespace pravik::platform {
 
+// The browser prints into "<out>" followed by this; a file of that name left
+// by a killed run can go.
+inline constexpr std::string_view kPartSuffix = ".part.pdf";
+
 // Prints `url` into `out`: the browser writes "<out>.part.pdf", which is
 // flushed to disk and moved into place (files::moveIntoPlace) when it holds
 // at least 500 bytes. The browser is killed after 120 s

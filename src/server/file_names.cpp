@@ -1,10 +1,13 @@
 #include "server/file_names.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "app/identity.hpp"
+#include "platform/pdf_printer.hpp"
 #include "util/atomic_file.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -17,8 +20,25 @@ constexpr int kFreePathTries = 10000;
 constexpr size_t kMaxNameCodePoints = 60;
 constexpr char32_t kRunMark = 0x110000;  // beyond Unicode: stands for a run of forbidden characters
 
+constexpr size_t kFileNameBytes = 255;  // NAME_MAX of the usual file systems
+constexpr size_t decimalDigits(int n) {
+    return n < 10 ? 1 : 1 + decimalDigits(n / 10);
+}
+// " (n)" with n at most kFreePathTries + 1.
+constexpr size_t kCounterBytes = 3 + decimalDigits(kFreePathTries + 1);
+constexpr size_t kLongestExt =
+    std::max({kPdfExt.size(), kDocxExt.size(), kCsvExt.size(), AppIdentity::ext.size()});
+constexpr size_t kLongestEnding = std::max(files::kTempSuffixBytes, platform::kPartSuffix.size());
+
 std::mutex g_heldMu;
 std::set<fs::path> g_held;
+
+// Marks that change the direction of the text or have no width: a name
+// holding them reads as another name.
+bool invisibleInName(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+           c == 0x200F || c == 0x061C || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF;
+}
 
 bool forbiddenInName(char32_t c) {
     return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' ||
@@ -26,25 +46,32 @@ bool forbiddenInName(char32_t c) {
 }
 
 std::optional<fs::path> firstFree(const fs::path& folder, const std::string& name,
-                                  const std::string& ext,
+                                  std::string_view ext,
                                   const std::function<bool(const fs::path&)>& taken) {
-    fs::path candidate = folder / (name + ext);
+    fs::path candidate = folder / (name + std::string(ext));
     for (int n = 2; n < kFreePathTries + 2; ++n) {
         if (!taken(candidate) && files::absent(candidate)) return candidate;
-        candidate = folder / (name + " (" + std::to_string(n) + ")" + ext);
+        candidate = folder / (name + " (" + std::to_string(n) + ")" + std::string(ext));
     }
     return std::nullopt;
 }
 
+size_t utf8Bytes(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
 }  // namespace
 
+const size_t kMaxNameBytes = kFileNameBytes - kCounterBytes - kLongestExt - kLongestEnding;
+
 std::string safeName(std::string_view name, std::string_view fallback) {
-    // 1. Runs of forbidden characters become one space.
+    // 1. Invisible marks go; runs of forbidden characters become one space.
     std::vector<char32_t> cps;
     for (size_t i = 0; i < name.size();) {
         utf8::Decoded d = utf8::decode(name, i);
         char32_t c = d.length ? d.cp : U'\uFFFD';  // a bad byte reads as U+FFFD
         i += d.length ? d.length : 1;
+        if (invisibleInName(c)) continue;
         if (forbiddenInName(c)) {
             if (cps.empty() || cps.back() != kRunMark) cps.push_back(kRunMark);
             continue;
@@ -65,10 +92,19 @@ std::string safeName(std::string_view name, std::string_view fallback) {
         pendingSpace = false;
         joined.push_back(c);
     }
-    // 4. No trailing dots or spaces.
+    // 4. No trailing dots or spaces, and no leading dots: ".bashrc" would be hidden.
     while (!joined.empty() && (joined.back() == '.' || joined.back() == ' ')) joined.pop_back();
-    // 5. At most 60 code points.
+    auto first =
+        std::find_if(joined.begin(), joined.end(), [](char32_t c) { return c != '.' && c != ' '; });
+    joined.erase(joined.begin(), first);
+    // 5. At most 60 code points, and as many whole ones as fit kMaxNameBytes.
     if (joined.size() > kMaxNameCodePoints) joined.resize(kMaxNameCodePoints);
+    size_t bytes = 0;
+    for (char32_t c : joined) bytes += utf8Bytes(c);
+    while (bytes > kMaxNameBytes) {
+        bytes -= utf8Bytes(joined.back());
+        joined.pop_back();
+    }
     if (joined.empty()) return std::string(fallback);
     std::string out;
     for (char32_t c : joined) utf8::encode(out, c);
@@ -80,7 +116,7 @@ std::optional<fs::path> freePath(const fs::path& folder, const std::string& name
     return firstFree(folder, name, ext, [](const fs::path&) { return false; });
 }
 
-HeldName::HeldName(const fs::path& folder, const std::string& name, const std::string& ext) {
+HeldName::HeldName(const fs::path& folder, const std::string& name, std::string_view ext) {
     std::lock_guard lock(g_heldMu);
     path_ = firstFree(folder, name, ext, [](const fs::path& p) { return g_held.count(p) > 0; });
     if (path_) g_held.insert(*path_);

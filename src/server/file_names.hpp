@@ -2,6 +2,7 @@
 // the first free name in a folder, and the names held by exports under way.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,9 +12,21 @@ namespace pravik::server {
 
 namespace fs = std::filesystem;
 
-// A name safe on every desktop: forbidden characters and runs of white space
-// become single spaces, no trailing dots or spaces, at most 60 code points;
-// `fallback` when nothing is left.
+// The extensions of the files for the user (backup files: AppIdentity::ext).
+inline constexpr std::string_view kPdfExt = ".pdf";
+inline constexpr std::string_view kDocxExt = ".docx";
+inline constexpr std::string_view kCsvExt = ".csv";
+
+// The most bytes a cleaned name keeps, so that the longest name made from it
+// still fits the file systems' 255 bytes: the counter of a free name
+// (" (10001)"), the longest extension and the longest temporary ending (the
+// atomic writer's ".<16 hex>.tmp", the PDF printer's ".part.pdf").
+extern const std::size_t kMaxNameBytes;
+
+// A name safe on every desktop: invisible direction and zero-width marks
+// dropped, forbidden characters and runs of white space become single spaces,
+// no leading dots (no hidden files), no trailing dots or spaces, at most 60
+// code points and kMaxNameBytes bytes; `fallback` when nothing is left.
 std::string safeName(std::string_view name, std::string_view fallback);
 
 // "<name><ext>", else "<name> (2)<ext>", "<name> (3)<ext>"…: the first path
@@ -28,7 +41,7 @@ std::optional<fs::path> freePath(const fs::path& folder, const std::string& name
 // export holds, as freePath counts; none when there is no such path.
 class HeldName {
   public:
-    HeldName(const fs::path& folder, const std::string& name, const std::string& ext);
+    HeldName(const fs::path& folder, const std::string& name, std::string_view ext);
     ~HeldName();
     HeldName(const HeldName&) = delete;
     HeldName& operator=(const HeldName&) = delete;

@@ -40,12 +40,52 @@ TEST(SafeName, Cases) {
         {"a\x01\x1f"
          "b",
          "a b"},
-        {"../../etc/passwd", ".. .. etc passwd"},  // no separator survives
-        {repeat("א", 61), repeat("א", 60)},        // 60 code points, not bytes
+        {"a\xFF"
+         "b",
+         "a\uFFFDb"},                        // a bad byte reads as U+FFFD
+        {"../../etc/passwd", "etc passwd"},  // no separator survives, no leading dot
+        {repeat("א", 61), repeat("א", 60)},  // 60 code points, not bytes
         // The cut comes last: a space at position 60 stays.
         {std::string(59, 'a') + " b", std::string(59, 'a') + " "},
+
+        // Direction marks and zero-width characters are dropped, not spaced.
+        {"\u202Egpj.exe", "gpj.exe"},
+        {"a\u202A\u202B\u202C\u202Db", "ab"},
+        {"\u2066דנה\u2069 \u2067כהן\u2068", "דנה כהן"},
+        {"\u200Fשם\u200E\u061C", "שם"},
+        {"a\u200Bb\u200Cc\u200Dd\u2060e\uFEFF", "abcde"},
+        {"a \u200B b", "a b"},
+        {"\uFEFF\u200B\u202E", "Pravik"},
+        // No hidden files: leading dots go, with the spaces between them.
+        {".bashrc", "bashrc"},
+        {"..hidden name", "hidden name"},
+        {". . .x", "x"},
+        {"\u200B.profile", "profile"},
+        {"..", "Pravik"},
+        {"a.b", "a.b"},
+        // Long names of four-byte characters are cut by whole code points to
+        // what fits with every ending the program adds.
+        {repeat("𝒜", 60), repeat("𝒜", 54)},
+        {repeat("😀", 70), repeat("😀", 54)},
+        {"a" + repeat("😀", 59), "a" + repeat("😀", 54)},
+        {repeat("ab", 40), repeat("ab", 30)},
     };
     for (auto& r : rows) EXPECT_EQ(server::safeName(r.in, "Pravik"), r.want) << r.in;
+}
+
+// The longest name made from a cleaned name, the counter of a free name, the
+// longest extension and the longest temporary ending, fits in 255 bytes.
+TEST(SafeName, LongestDerivedNameFits) {
+    for (std::string c : {"a", "א", "€", "𝒜", "😀"}) {
+        for (int n : {59, 60, 61, 200}) {
+            std::string name = server::safeName(repeat(c, n), "Pravik");
+            for (std::string_view ending :
+                 {".pdf.part.pdf", ".pravik.0123456789abcdef.tmp", ".docx.0123456789abcdef.tmp"})
+                EXPECT_LE(name.size() + std::string_view(" (10001)").size() + ending.size(), 255u)
+                    << c << " x " << n << ending;
+        }
+    }
+    EXPECT_EQ(server::kMaxNameBytes, 219u);
 }
 
 TEST(FreePath, CountsFromTwo) {
