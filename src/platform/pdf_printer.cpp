@@ -3,7 +3,9 @@
 // place only when it looks like a real PDF.
 #include "platform/pdf_printer.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -54,15 +56,24 @@ class ProfileLease {
     int n_ = 1;
 };
 
+// A regular file of that name, not a link to one.
 bool bigEnough(const fs::path& p) {
     struct stat st;
-    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+    return lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            static_cast<std::uintmax_t>(st.st_size) >= kMinPDFBytes;
 }
 
+// Removes the name itself: a link goes, what it points to stays.
 void removeQuietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
+    ::unlink(p.c_str());
+}
+
+// The empty file the browser will print into, new and of our own.
+bool createPart(const fs::path& p) {
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
@@ -73,8 +84,10 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out)
 
     fs::path part = out;
     part += kPartSuffix;
-    // A file left by an earlier run must not pass for this run's output.
+    // A file left by an earlier run must not pass for this run's output, and
+    // a link there must not be printed through.
     removeQuietly(part);
+    if (!createPart(part)) return fail(Fault::PdfFailed);
 
     {
         ProfileLease profile;
@@ -101,7 +114,7 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out)
         removeQuietly(part);
         return fail(Fault::PdfFailed);
     }
-    return files::moveIntoPlace(part, out);
+    return files::moveIntoPlace(part, out, files::Existing::Keep);
 }
 
 }  // namespace pravik::platform

@@ -15,9 +15,11 @@ namespace pravik::platform {
 // by a killed run can go.
 inline constexpr std::string_view kPartSuffix = ".part.pdf";
 
-// Prints `url` into `out`: the browser writes "<out>.part.pdf", which is
-// flushed to disk and moved into place (files::moveIntoPlace) when it holds
-// at least 500 bytes. The browser is killed after 120 s
+// Prints `url` into `out`: the browser writes "<out>.part.pdf", a new file
+// the printer made first (so the browser never writes through a link left at
+// that name), which is flushed to disk and moved into place
+// (files::moveIntoPlace, keeping any file already at `out`) when it holds at
+// least 500 bytes. The browser is killed after 120 s
 // (PRAVIK_PDF_TIMEOUT_MS shortens that for tests). The error is
 // Fault::NoPdfBrowser, Fault::PdfFailed, or the system's text of a failed move.
 std::expected<void, Error> printPDF(const std::string& url, const std::filesystem::path& out);

@@ -35,10 +35,11 @@ std::string safeName(std::string_view name, std::string_view fallback);
 std::optional<fs::path> freePath(const fs::path& folder, const std::string& name,
                                  const std::string& ext);
 
-// Exports running at the same time must not pick the same free name: their
-// files appear only when they end, so a name is held from its choice until
-// then. Holds the first free path of `name` (already safe) that no other
-// export holds, as freePath counts; none when there is no such path.
+// Saves running at the same time must not pick the same free name: their
+// files appear only at their final rename, so a name is held from its choice
+// until then. Holds the first free path of `name` (already safe) that no
+// other save holds, as freePath counts; none when there is no such path.
+// Every file for the user (PDF, Word, CSV, backup file) is named this way.
 class HeldName {
   public:
     HeldName(const fs::path& folder, const std::string& name, std::string_view ext);

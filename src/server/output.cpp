@@ -88,7 +88,7 @@ Result opPdf(Request& req) {
 
     BusyHold busyHold;
     std::string id = addJob(std::move(in->data), std::move(in->parts));
-    HeldName out(outputDir(), safeName(name, AppIdentity::appTitle), ".pdf");
+    HeldName out(outputDir(), safeName(name, AppIdentity::appTitle), kPdfExt);
     if (!out.path()) return fail(Fault::PdfFailed);
     // No "auto=1": the headless page must neither open a dialog nor close itself.
     std::string url = "http://" + listenAddress() + "/kit?job=" + id;
@@ -106,10 +106,11 @@ Result opDocx(Request& req) {
     auto doc = docx::decodeDoc(model);
     if (!doc) return fail(Fault::BadBody);
 
-    HeldName out(outputDir(), safeName(name, AppIdentity::appTitle), ".docx");
+    HeldName out(outputDir(), safeName(name, AppIdentity::appTitle), kDocxExt);
     if (!out.path()) return fail(Fault::WordFailed);
     auto bytes = docx::makeDocx(*doc);
-    if (!bytes || !files::writeFileAtomic(*out.path(), *bytes)) return fail(Fault::WordFailed);
+    if (!bytes || !files::writeFileAtomic(*out.path(), *bytes, {}, files::Existing::Keep))
+        return fail(Fault::WordFailed);
     platform::openFile(*out.path());
     return pathAnswer(*out.path());
 }

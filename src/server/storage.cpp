@@ -122,11 +122,14 @@ std::optional<std::string> readBackup(std::string_view day) {
     return readJSONFile(backupDir() / ("data-" + std::string(day) + ".json"));
 }
 
-std::expected<fs::path, Error> saveUserFile(std::string_view name, const std::string& ext,
+std::expected<fs::path, Error> saveUserFile(std::string_view name, std::string_view ext,
                                             std::string_view bytes) {
-    auto path = freePath(outputDir(), safeName(name, AppIdentity::appTitle), ext);
-    if (!path || !files::writeFileAtomic(*path, bytes)) return fail(Fault::SaveFailed);
-    return *path;
+    // Held until the rename, so saves of one name at the same moment get a
+    // name each; a file that appeared at it meanwhile is kept.
+    HeldName path(outputDir(), safeName(name, AppIdentity::appTitle), ext);
+    if (!path.path() || !files::writeFileAtomic(*path.path(), bytes, {}, files::Existing::Keep))
+        return fail(Fault::SaveFailed);
+    return *path.path();
 }
 
 std::string pathAnswer(const fs::path& path) {

@@ -41,9 +41,10 @@ std::vector<Backup> listBackups();  // newest first
 std::optional<std::string> readBackup(std::string_view day);
 
 // Saves bytes for the user under the first free name made of `name` (made
-// safe, "Pravik" when nothing is left) and `ext` in the output folder.
-// Fault::SaveFailed when no name is free or the file could not be written.
-std::expected<fs::path, Error> saveUserFile(std::string_view name, const std::string& ext,
+// safe, "Pravik" when nothing is left) and `ext` in the output folder, held
+// from its choice to the file's rename (HeldName). Fault::SaveFailed when no
+// name is free or the file could not be written.
+std::expected<fs::path, Error> saveUserFile(std::string_view name, std::string_view ext,
                                             std::string_view bytes);
 
 // The answer of a route that saved a file for the user: {"path":...}.

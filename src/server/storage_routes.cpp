@@ -2,6 +2,7 @@
 
 #include "app/identity.hpp"
 #include "platform/platform.hpp"
+#include "server/file_names.hpp"
 #include "server/front_door.hpp"
 #include "server/prefs.hpp"
 #include "server/storage.hpp"
@@ -73,7 +74,7 @@ Result opBackupFile(Request& req) {
     if (!m || !json::getString(*m, "name", name)) return fail(Fault::BadBody);
     std::string_view data;
     if (auto it = m->find("data"); it != m->end()) data = it->second.raw;
-    auto path = saveUserFile(name, std::string(AppIdentity::ext), data);
+    auto path = saveUserFile(name, AppIdentity::ext, data);
     if (!path) return std::unexpected(path.error());
     platform::selectInFolder(*path);
     return pathAnswer(*path);
@@ -84,7 +85,7 @@ Result opCsv(Request& req) {
     std::string name, text;
     if (!m || !json::getString(*m, "name", name) || !json::getString(*m, "text", text))
         return fail(Fault::BadBody);
-    auto path = saveUserFile(name, ".csv", std::string(kBom) + text);
+    auto path = saveUserFile(name, kCsvExt, std::string(kBom) + text);
     if (!path) return std::unexpected(path.error());
     platform::openFile(*path);
     return pathAnswer(*path);
