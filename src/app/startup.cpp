@@ -11,6 +11,7 @@
 #include "app/lifetime.hpp"
 #include "platform/platform.hpp"
 #include "server/front_door.hpp"
+#include "server/storage.hpp"
 #include "util/http_client.hpp"
 #include "util/text.hpp"
 
@@ -131,6 +132,7 @@ void run() {
             setListenAddress("127.0.0.1:" + std::to_string(boundPort(fd)));
         }
     }
+    server::startStorage();  // this copy serves: its folders, and what killed runs left
     std::thread([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         openMain();

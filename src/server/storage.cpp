@@ -1,11 +1,17 @@
 #include "server/storage.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <future>
 #include <mutex>
 
 #include "app/identity.hpp"
+#include "platform/pdf_printer.hpp"
 #include "platform/platform.hpp"
 #include "server/file_names.hpp"
 #include "util/atomic_file.hpp"
@@ -49,7 +55,54 @@ void trimBackups() {
     }
 }
 
+fs::path outputFolder() {
+    return platform::documentsDir() / std::string(AppIdentity::folder);
+}
+
+// Removes the names in `dir` that `leftover` picks, files and links only;
+// a link goes, what it points to stays.
+void removeLeftovers(const fs::path& dir, bool (*leftover)(std::string_view)) {
+    for (const std::string& n : listNames(dir)) {
+        if (!leftover(n)) continue;
+        fs::path p = dir / n;
+        struct stat st;
+        if (::lstat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            ::unlink(p.c_str());
+    }
+}
+
+bool configLeftover(std::string_view n) {
+    return files::isTempName(n) || n == "data.json.tmp" || n == "draft.json.tmp" ||
+           n == "prefs.json.tmp";
+}
+bool backupLeftover(std::string_view n) {
+    return files::isTempName(n) || (n.starts_with("data-") && n.ends_with(".json.tmp"));
+}
+bool outputLeftover(std::string_view n) {
+    return files::isTempName(n) ||
+           (n.ends_with(platform::kPartSuffix) &&
+            n.substr(0, n.size() - platform::kPartSuffix.size()).ends_with(kPdfExt));
+}
+
 }  // namespace
+
+void startStorage() {
+    // Every copy holds a shared lock on the configuration folder while it
+    // runs; only a copy that can have it alone may remove temporary files,
+    // which could otherwise belong to another copy's write under way. The
+    // descriptor stays open for the life of the process.
+    fs::path config = platform::configDir();
+    if (!files::makeDirs(config)) return;
+    int fd = ::open(config.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        removeLeftovers(config, configLeftover);
+        removeLeftovers(backupDir(), backupLeftover);
+        removeLeftovers(outputFolder(), outputLeftover);
+    }
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+}
 
 fs::path dataPath() {
     return platform::configDir() / "data.json";
@@ -62,7 +115,7 @@ fs::path backupDir() {
 }
 
 fs::path outputDir() {
-    fs::path dir = platform::documentsDir() / std::string(AppIdentity::folder);
+    fs::path dir = outputFolder();
     (void)files::makeDirs(dir);
     return dir;
 }

@@ -16,6 +16,13 @@ namespace pravik::server {
 
 namespace fs = std::filesystem;
 
+// Once at start, before serving: marks the program's folders as in use by
+// this copy for as long as it runs and, when no other copy uses them,
+// removes what killed runs left behind: temporary files of the atomic
+// writer in the configuration, backups and output folders (and the older
+// fixed "<file>.json.tmp"), and the PDF printer's part files.
+void startStorage();
+
 fs::path dataPath();
 fs::path draftPath();
 fs::path backupDir();
