@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/platform.hpp"
 #include "util/random.hpp"
 #include "util/text.hpp"
 
@@ -60,6 +61,7 @@ int busyCount() {
 }
 
 void quitNow() {
+    platform::endWaitedPrograms();  // _exit skips the exit handlers that end them
     _exit(0);
 }
 

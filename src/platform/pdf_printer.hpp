@@ -19,9 +19,10 @@ inline constexpr std::string_view kPartSuffix = ".part.pdf";
 // the printer made first (so the browser never writes through a link left at
 // that name), which is flushed to disk and moved into place
 // (files::moveIntoPlace, keeping any file already at `out`) when it holds at
-// least 500 bytes. The browser is killed after 120 s
-// (PRAVIK_PDF_TIMEOUT_MS shortens that for tests). The error is
-// Fault::NoPdfBrowser, Fault::PdfFailed, or the system's text of a failed move.
+// least 500 bytes. The browser runs in a process group of its own, ended
+// with the program, and is killed after 120 s (PRAVIK_PDF_TIMEOUT_MS shortens
+// that for tests). The error is Fault::NoPdfBrowser, Fault::PdfFailed, or the
+// system's text of a failed move.
 std::expected<void, Error> printPDF(const std::string& url, const std::filesystem::path& out);
 
 }  // namespace pravik::platform

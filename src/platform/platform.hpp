@@ -40,9 +40,13 @@ bool runningAsRoot();
 // Returns the process id, or nothing when it could not be started.
 std::optional<int> spawnDetached(const std::string& program, const std::vector<std::string>& args);
 
-// Starts a program and waits at most `limit` for it; kills it past the limit.
-// The result is the exit status, or nothing when it could not be started,
-// was killed or did not exit normally.
+// Starts a program and waits at most `limit` for it. It runs in a process
+// group of its own, with none of our descriptors, which is killed past the
+// limit, when the program ends (what it left running goes too) and when
+// this process ends: at its end, on SIGTERM, SIGINT or SIGHUP, and, through
+// the parent-death signal of the group's keeper, on any other death.
+// The result says whether it started, whether the limit ended it, and its
+// exit status (-1 when it did not exit normally).
 struct WaitResult {
     bool started = false;
     bool timedOut = false;
@@ -50,5 +54,9 @@ struct WaitResult {
 };
 WaitResult runAndWait(const std::string& program, const std::vector<std::string>& args,
                       std::chrono::milliseconds limit);
+
+// Kills the groups of the programs runAndWait is waiting for; for the ends
+// of the process that skip the exit handlers (_exit). Async-signal-safe.
+void endWaitedPrograms();
 
 }  // namespace pravik::platform
