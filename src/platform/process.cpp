@@ -187,6 +187,11 @@ void writeErrno(int fd, int err) {
     ::dup3(rep, 3, O_CLOEXEC);
     closeFrom(4);
 
+    // SIGCHLD must not be ignored, or the program's end would never arrive.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &dfl, nullptr);
+
     pid_t self = ::getpid();
     pid_t child = ::fork();
     if (child == 0) {
@@ -194,8 +199,6 @@ void writeErrno(int fd, int err) {
         // killed should the keeper die.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != self) ::_exit(127);
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
         sigset_t none;
         sigemptyset(&none);
