@@ -69,12 +69,12 @@ fs::path outputDir() {
 
 std::optional<std::string> readJSONFile(const fs::path& path) {
     auto text = files::readFile(path);
-    if (!text || !json::isValid(*text)) return std::nullopt;
-    return json::compact(*text);
+    if (!text || !json::compactValue(*text)) return std::nullopt;
+    return text;
 }
 
 std::expected<void, Error> saveData(std::string_view body) {
-    std::string_view whole = json::trimSpace(body);
+    std::string_view whole = json::trimSpace(json::dropBom(body));
     std::lock_guard lock(g_dataMu);
     std::string_view v = whole;
     bool written = false;
@@ -82,7 +82,7 @@ std::expected<void, Error> saveData(std::string_view body) {
         // The usual save is one whole value: validate it while its bytes go
         // to disk; the rename waits for the verdict.
         auto verdict =
-            std::async(std::launch::async, [whole] { return json::isWholeValueFast(whole); });
+            std::async(std::launch::async, [whole] { return json::isWholeValue(whole); });
         auto r = files::writeFileAtomic(dataPath(), whole, [&] { return verdict.get(); });
         if (r)
             written = true;
