@@ -68,8 +68,9 @@ fs::path outputDir() {
 }
 
 std::optional<std::string> readJSONFile(const fs::path& path) {
-    auto text = files::readFile(path);
-    if (!text || !json::compactValue(*text)) return std::nullopt;
+    std::string text;
+    if (!files::appendFile(path, text, json::kSpare) || !json::compactValue(text))
+        return std::nullopt;
     return text;
 }
 

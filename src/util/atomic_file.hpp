@@ -27,6 +27,11 @@ bool absent(const fs::path& path);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const fs::path& path);
 
+// Appends the whole file to `out` in one read, leaving at least `spare` bytes
+// of capacity after it (an answer built around a stored file is never moved);
+// false, with `out` as it was, when it cannot be read.
+bool appendFile(const fs::path& path, std::string& out, size_t spare = 0);
+
 // Writes `bytes` to a temporary file of this write's own beside `path`
 // ("<path>.<16 random hex digits>.tmp", created new with 0644), flushes it to
 // disk, renames it over `path` and flushes the folder. Writes of one path at

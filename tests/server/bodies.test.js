@@ -1,7 +1,7 @@
 // Bodies and stored values that are valid JSON but easy to get wrong, through
 // the real binary and read back from disk and from /api/state: a byte-order
 // mark, numbers beyond a double, lone surrogate escapes in a print job's
-// parts.
+// parts, and the exact bytes of /api/state for stored files of every shape.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -112,4 +112,35 @@ test("lone surrogate escapes in a print job's parts are read like every other bo
   const page = await app.req({ path: url.pathname + url.search });
   assert.ok(page.body.includes('var PARTS = ["a\ufffd","\ufffdb","😀"];'), "each lone one as U+FFFD");
   assert.ok(page.body.includes('var DATA = {"t":"\\ud800"};'), "the data as received");
+});
+
+test("/api/state answers every stored file compact, the same bytes as ever", async (t) => {
+  const home = await new App().start();
+  const many = (sep, nl) => "[" + nl + Array.from({ length: 20000 }, (_, i) => `{"k"${sep}:${sep}"v ${i}",${sep}"q":${sep}"\\"\\\\"}`).join("," + nl) + nl + "]";
+  const rows = [
+    ["compact, as the page saves", '{"v":1,"s":"a b","a":[1,2.5,true,null]}', '{"v":1,"s":"a b","a":[1,2.5,true,null]}'],
+    ["spaced and indented", '\n{\n\t"v" : 1 ,\r\n "s" : "a  b" ,\n "a" : [ 1 , { } , [ ] ]\n}\n\n', '{"v":1,"s":"a  b","a":[1,{},[]]}'],
+    ["quotes and backslashes in strings", '[ "a \\" b" , "c\\\\" , "\\\\\\" ]" ]', '["a \\" b","c\\\\","\\\\\\" ]"]'],
+    ["escapes and other scripts", '{ "t" : "\\u05d0 \\n א\\t" , "e" : "\\ud83d\\ude00" }', '{"t":"\\u05d0 \\n א\\t","e":"\\ud83d\\ude00"}'],
+    ["a scalar", "  12  ", "12"],
+    ["large and compact", many("", ""), many("", "")],
+    ["large and spaced", many(" ", "\n  "), many("", "")],
+    ["not JSON", '{"v":1', "null"],
+    ["text after the value", '{"v":1} {}', "null"],
+  ];
+  try {
+    for (const [name, stored, want] of rows) {
+      await t.test(name, async () => {
+        fs.mkdirSync(home.config, { recursive: true });
+        fs.writeFileSync(path.join(home.config, "data.json"), stored);
+        fs.writeFileSync(path.join(home.config, "draft.json"), stored);
+        const r = await home.api("/api/state");
+        const docs = JSON.stringify(home.docs);
+        assert.ok(r.body === `{"prefs":{"accepted":false},"draft":${want},"data":${want},"folder":"Pravik","version":"1.1.1","docs":${docs}}\n`,
+          `answer of ${r.body.length} bytes: ${r.body.slice(0, 120)}`);
+      });
+    }
+  } finally {
+    await home.stop();
+  }
 });
