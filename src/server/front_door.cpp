@@ -92,7 +92,12 @@ struct Route {
 
 Response envelope(const Operation& op, Request& req) {
     Result r = op(req);
-    if (!r) return jsonAnswer(400, json::errorObject(r.error().message()));
+    if (!r) {
+        // The user reads the Hebrew message; the system's text, which may
+        // name paths, goes to the log.
+        if (!r.error().system.empty()) logLine(req.path + ": " + r.error().system);
+        return jsonAnswer(400, json::errorObject(r.error().message()));
+    }
     if (*r) return jsonAnswer(200, std::move(**r));
     return jsonAnswer(200, "{\"ok\":true}");
 }

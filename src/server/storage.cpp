@@ -88,13 +88,13 @@ std::expected<void, Error> saveData(std::string_view body) {
         if (r)
             written = true;
         else if (r.error().fault != Fault::NotCommitted && verdict.valid() && verdict.get())
-            return fail(Fault::SaveFailed);
+            return std::unexpected(r.error());
     }
     if (!written) {
         auto first = json::firstValue(body);
         if (!first) return fail(Fault::BadBody);
         v = *first;
-        if (!files::writeFileAtomic(dataPath(), v)) return fail(Fault::SaveFailed);
+        if (auto r = files::writeFileAtomic(dataPath(), v); !r) return std::unexpected(r.error());
     }
     fs::path backup = backupDir() / ("data-" + dayStamp() + ".json");
     if (files::absent(backup)) {

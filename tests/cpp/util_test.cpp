@@ -127,7 +127,7 @@ TEST_F(AtomicFile, MoveIntoPlace) {
     fs::create_directory(dir / "b");
     auto r = files::moveIntoPlace(dir / "b.part", dir / "b");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), "rename " + (dir / "b.part").string() + " " +
-                                       (dir / "b").string() + ": is a directory");
+    EXPECT_EQ(r.error().system, "rename " + (dir / "b.part").string() + " " + (dir / "b").string() +
+                                    ": is a directory");
     EXPECT_FALSE(fs::exists(dir / "b.part"));
 }
