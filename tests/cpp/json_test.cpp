@@ -82,7 +82,8 @@ TEST(Json, ByteOrderMark) {
         EXPECT_TRUE(got == r.want) << shown(r.in) << " gave " << shown(got);
     }
 
-    auto m = json::members(kBom + R"({"Name":"x","n":1e400})");
+    const std::string body = kBom + R"({"Name":"x","n":1e400})";  // the spans point into it
+    auto m = json::members(body);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->at("name").text, "x");
     EXPECT_EQ(m->at("n").raw, "1e400");
