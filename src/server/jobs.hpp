@@ -14,18 +14,17 @@
 
 namespace pravik::server {
 
-using Clock = std::chrono::steady_clock;
-
 struct Job {
     std::optional<std::string> data;                // the layout input, as received
     std::optional<std::vector<std::string>> parts;  // the parts list, as received
-    Clock::time_point made;
+    std::chrono::steady_clock::time_point made;
 };
 
 // The table of jobs under one lock. A job lives until the first add more
 // than 2 hours after it was made; reading it neither ages nor removes it.
 class JobTable {
   public:
+    using Clock = std::chrono::steady_clock;
     explicit JobTable(std::function<Clock::time_point()> now = Clock::now);
 
     std::string add(std::optional<std::string> data, std::optional<std::vector<std::string>> parts);

@@ -5,8 +5,8 @@
 // Every JSON text the program reads (request bodies, stored files, the site's
 // files) may begin with a UTF-8 byte-order mark, which is dropped: it is not
 // part of the value and never stored. A mark anywhere else is not JSON.
-// Numbers are taken as written, also beyond the range of a double (1e400):
-// they are valid JSON and the program never computes with the page's numbers.
+// Numbers are valid as written, also beyond the range of a double (1e400):
+// what the page stores is kept byte for byte, whatever its numbers.
 #pragma once
 
 #include <cstdint>

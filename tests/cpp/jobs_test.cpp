@@ -10,7 +10,7 @@ using namespace pravik::server;
 using namespace std::chrono_literals;
 
 TEST(Jobs, LiveUntilTheFirstAddPastTwoHours) {
-    Clock::time_point now{};
+    JobTable::Clock::time_point now{};
     JobTable table([&] { return now; });
     std::string a = table.add(std::string(R"({"student":1})"), std::vector<std::string>{"p"});
     ASSERT_EQ(a.size(), 20u);
