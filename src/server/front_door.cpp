@@ -4,6 +4,8 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "server/output.hpp"
 #include "server/page.hpp"
 #include "server/storage_routes.hpp"
+#include "util/text.hpp"
 
 namespace pravik::server {
 
@@ -64,6 +67,36 @@ Response noContent() {
     return r;
 }
 
+// Whether the browser marks the request as sent by a page of another site,
+// or of another origin of this host ("same-site": another port of
+// 127.0.0.1). The program's windows ask from its own origin ("same-origin")
+// or load its pages themselves ("none"); other clients send no mark. Such a
+// request is no sign of a window, for the watchdog or the site button.
+bool fromElsewhere(const Request& req) {
+    std::string site = req.header("Sec-Fetch-Site");
+    return text::equalsLowerAscii(site, "cross-site") || text::equalsLowerAscii(site, "same-site");
+}
+
+// Opens the maker's site at most once in a period, whatever asks how often:
+// /gosite needs no token, so any page could call it in a loop.
+class SiteOpener {
+  public:
+    void open() {
+        auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(mu_);
+            if (last_ && now - *last_ < kPeriod) return;
+            last_ = now;
+        }
+        platform::openBrowser(app().siteURL);
+    }
+
+  private:
+    static constexpr auto kPeriod = std::chrono::seconds(5);
+    std::mutex mu_;
+    std::optional<std::chrono::steady_clock::time_point> last_;
+};
+
 // The methods a route takes; any other is refused with 405.
 enum class Methods { Any, GetOrPost };
 
@@ -92,7 +125,12 @@ struct Route {
 
 Response envelope(const Operation& op, Request& req) {
     Result r = op(req);
-    if (!r) return jsonAnswer(400, json::errorObject(r.error().message()));
+    if (!r) {
+        // The user reads the Hebrew message; the system's text, which may
+        // name paths, goes to the log.
+        if (!r.error().system.empty()) logLine(req.path + ": " + r.error().system);
+        return jsonAnswer(400, json::errorObject(r.error().message()));
+    }
     if (*r) return jsonAnswer(200, std::move(**r));
     return jsonAnswer(200, "{\"ok\":true}");
 }
@@ -132,6 +170,7 @@ std::optional<std::map<std::string, json::Member>> decodeBody(Request& req) {
 Handler handler(std::function<void()> quit) {
     auto mainPage =
         std::make_shared<const std::string>(fillPage(app().pageHTML, std::nullopt, std::nullopt));
+    auto site = std::make_shared<SiteOpener>();
     constexpr Methods any = Methods::Any, getPost = Methods::GetOrPost;
     constexpr Token noToken = Token::None, needsToken = Token::Needed;
 
@@ -158,8 +197,9 @@ Handler handler(std::function<void()> quit) {
         {"/api/news", getPost, needsToken, Json{opNews}},
         {"/api/adseen", getPost, needsToken, Json{opAdseen}},
         {"/api/quit", getPost, needsToken, Json{[quit](Request&) { return quitRoute(quit); }}},
-        {"/gosite", any, noToken, Own{[](Request&) {
-             platform::openBrowser(app().siteURL);
+        // The same answer whether the site was opened or not.
+        {"/gosite", any, noToken, Own{[site](Request& req) {
+             if (!fromElsewhere(req)) site->open();
              return noContent();
          }}},
         {"/alive", any, noToken, Own{[](Request&) { return noContent(); }}},
@@ -167,7 +207,7 @@ Handler handler(std::function<void()> quit) {
 
     return [routes](Request& req) -> Response {
         if (req.hostCount != 1 || req.host != listenAddress()) return refuse(403, "forbidden");
-        seen();
+        if (!fromElsewhere(req)) seen();
         auto r = std::find_if(routes->begin(), routes->end(),
                               [&](const Route& route) { return route.path == req.path; });
         if (r == routes->end()) return refuse(404, "404 page not found");

@@ -1,8 +1,5 @@
 #include "server/jobs.hpp"
 
-#include <map>
-#include <mutex>
-
 #include "app/identity.hpp"
 #include "server/front_door.hpp"
 #include "server/page.hpp"
@@ -11,30 +8,41 @@
 namespace pravik::server {
 
 namespace {
-std::mutex g_jobMu;
-std::map<std::string, Job> g_jobs;
+
 constexpr auto kJobLife = std::chrono::hours(2);
+
+JobTable& processJobs() {
+    static JobTable table;
+    return table;
+}
+
 }  // namespace
 
-std::string addJob(std::optional<std::string> data, std::optional<std::vector<std::string>> parts) {
-    std::lock_guard lock(g_jobMu);
-    auto now = std::chrono::steady_clock::now();
-    std::erase_if(g_jobs, [&](const auto& kv) { return now - kv.second.made > kJobLife; });
+JobTable::JobTable(std::function<Clock::time_point()> now) : now_(std::move(now)) {}
+
+std::string JobTable::add(std::optional<std::string> data,
+                          std::optional<std::vector<std::string>> parts) {
+    std::lock_guard lock(mu_);
+    auto now = now_();
+    std::erase_if(jobs_, [&](const auto& kv) { return now - kv.second.made > kJobLife; });
     std::string id = newID();
-    g_jobs[id] = Job{std::move(data), std::move(parts), now};
+    jobs_[id] = Job{std::move(data), std::move(parts), now};
     return id;
 }
 
-std::optional<Job> getJob(const std::string& id) {
-    std::lock_guard lock(g_jobMu);
-    auto it = g_jobs.find(id);
-    if (it == g_jobs.end()) return std::nullopt;
+std::optional<Job> JobTable::get(const std::string& id) const {
+    std::lock_guard lock(mu_);
+    auto it = jobs_.find(id);
+    if (it == jobs_.end()) return std::nullopt;
     return it->second;
 }
 
-void ageJobs(std::chrono::seconds by) {
-    std::lock_guard lock(g_jobMu);
-    for (auto& [id, job] : g_jobs) job.made -= by;
+std::string addJob(std::optional<std::string> data, std::optional<std::vector<std::string>> parts) {
+    return processJobs().add(std::move(data), std::move(parts));
+}
+
+std::optional<Job> getJob(const std::string& id) {
+    return processJobs().get(id);
 }
 
 Response kitRoute(Request& req) {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +20,25 @@ struct Job {
     std::chrono::steady_clock::time_point made;
 };
 
+// The table of jobs under one lock. A job lives until the first add more
+// than 2 hours after it was made; reading it neither ages nor removes it.
+class JobTable {
+  public:
+    using Clock = std::chrono::steady_clock;
+    explicit JobTable(std::function<Clock::time_point()> now = Clock::now);
+
+    std::string add(std::optional<std::string> data, std::optional<std::vector<std::string>> parts);
+    std::optional<Job> get(const std::string& id) const;
+
+  private:
+    std::function<Clock::time_point()> now_;
+    mutable std::mutex mu_;
+    std::map<std::string, Job> jobs_;
+};
+
+// The process's table.
 std::string addJob(std::optional<std::string> data, std::optional<std::vector<std::string>> parts);
 std::optional<Job> getJob(const std::string& id);
-
-// Test hook: ages every stored job by the given amount.
-void ageJobs(std::chrono::seconds by);
 
 Response kitRoute(Request& req);
 

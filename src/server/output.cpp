@@ -3,7 +3,6 @@
 // The server adds nothing to the layout: it stores, starts and names.
 #include "server/output.hpp"
 
-#include <rapidjson/document.h>
 #include <thread>
 
 #include "app/identity.hpp"
@@ -38,16 +37,8 @@ std::optional<JobInput> jobInput(const std::map<std::string, json::Member>& m) {
     if (auto it = m.find("data"); it != m.end() && it->second.kind != json::Member::Kind::Null)
         in.data = std::string(it->second.raw);
     if (auto it = m.find("parts"); it != m.end() && it->second.kind != json::Member::Kind::Null) {
-        if (it->second.kind != json::Member::Kind::Array) return std::nullopt;
-        rapidjson::Document d;
-        d.Parse<rapidjson::kParseIterativeFlag>(it->second.raw.data(), it->second.raw.size());
-        if (d.HasParseError() || !d.IsArray()) return std::nullopt;
-        std::vector<std::string> parts;
-        for (auto& v : d.GetArray()) {
-            if (!v.IsString()) return std::nullopt;
-            parts.emplace_back(v.GetString(), v.GetStringLength());
-        }
-        in.parts = std::move(parts);
+        in.parts = json::stringList(it->second.raw);
+        if (!in.parts) return std::nullopt;
     }
     return in;
 }

@@ -121,13 +121,14 @@ fs::path outputDir() {
 }
 
 std::optional<std::string> readJSONFile(const fs::path& path) {
-    auto text = files::readFile(path);
-    if (!text || !json::isValid(*text)) return std::nullopt;
-    return json::compact(*text);
+    std::string text;
+    if (!files::appendFile(path, text, json::kSpare) || !json::compactValue(text))
+        return std::nullopt;
+    return text;
 }
 
 std::expected<void, Error> saveData(std::string_view body) {
-    std::string_view whole = json::trimSpace(body);
+    std::string_view whole = json::trimSpace(json::dropBom(body));
     std::lock_guard lock(g_dataMu);
     std::string_view v = whole;
     bool written = false;
@@ -135,18 +136,18 @@ std::expected<void, Error> saveData(std::string_view body) {
         // The usual save is one whole value: validate it while its bytes go
         // to disk; the rename waits for the verdict.
         auto verdict =
-            std::async(std::launch::async, [whole] { return json::isWholeValueFast(whole); });
+            std::async(std::launch::async, [whole] { return json::isWholeValue(whole); });
         auto r = files::writeFileAtomic(dataPath(), whole, [&] { return verdict.get(); });
         if (r)
             written = true;
         else if (r.error().fault != Fault::NotCommitted && verdict.valid() && verdict.get())
-            return fail(Fault::SaveFailed);
+            return std::unexpected(r.error());
     }
     if (!written) {
         auto first = json::firstValue(body);
         if (!first) return fail(Fault::BadBody);
         v = *first;
-        if (!files::writeFileAtomic(dataPath(), v)) return fail(Fault::SaveFailed);
+        if (auto r = files::writeFileAtomic(dataPath(), v); !r) return std::unexpected(r.error());
     }
     fs::path backup = backupDir() / ("data-" + dayStamp() + ".json");
     if (files::absent(backup)) {

@@ -15,21 +15,30 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";  // so spreadsheets read the CSV as UTF-8
 constexpr size_t kMaxSeenId = 80;                  // longer announcement ids are not kept
+constexpr size_t kAnswerTail = 8192;  // room for what follows a stored value in the answer
+
+// Appends the JSON value stored in a file, compact, or null when the file is
+// missing or holds no valid JSON. The file is read straight into the answer
+// and checked there: one read, one check, no copy.
+void appendStored(std::string& out, const fs::path& path) {
+    size_t at = out.size();
+    if (files::appendFile(path, out, json::kSpare + kAnswerTail) && json::compactValue(out, at))
+        return;
+    out.resize(at);
+    out += "null";
+}
 
 }  // namespace
 
 Result opState(Request&) {
-    Prefs prefs = readPrefs();
-    auto draft = readJSONFile(draftPath());
-    auto data = readJSONFile(dataPath());
-    return json::ObjectText()
-        .raw("prefs", prefsJSON(prefs, false))
-        .raw("draft", draft ? *draft : "null")
-        .raw("data", data ? *data : "null")
-        .text("folder", AppIdentity::folder)
+    json::ObjectText answer;
+    answer.raw("prefs", prefsJSON(readPrefs(), false));
+    appendStored(answer.slot("draft"), draftPath());
+    appendStored(answer.slot("data"), dataPath());
+    answer.text("folder", AppIdentity::folder)
         .text("version", AppIdentity::appVersion)
-        .text("docs", outputDir().string())
-        .str();
+        .text("docs", outputDir().string());
+    return std::move(answer).take();
 }
 
 Result opAccept(Request&) {

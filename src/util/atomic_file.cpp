@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "util/random.hpp"
 #include "util/text.hpp"
@@ -141,12 +139,41 @@ bool absent(const fs::path& path) {
 }
 
 std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(ss).str();
+    std::string text;
+    if (!appendFile(path, text)) return std::nullopt;
+    return text;
+}
+
+bool appendFile(const fs::path& path, std::string& out, size_t spare) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    size_t at = out.size();
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Room for the file as it is now and one byte more, so one read finds its
+    // end; a file that grew meanwhile is read on in steps.
+    size_t want = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
+    for (bool more = ok; more && ok; want = 65536) {
+        size_t have = out.size();
+        out.reserve(have + want + spare);
+        out.resize_and_overwrite(have + want, [&](char* p, size_t n) {
+            size_t got = have;
+            while (got < n) {
+                ssize_t r = ::read(fd, p + got, n - got);
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) {
+                    ok = r == 0;
+                    more = false;
+                    break;
+                }
+                got += static_cast<size_t>(r);
+            }
+            return got;
+        });
+    }
+    ::close(fd);
+    if (!ok) out.resize(at);
+    return ok;
 }
 
 std::expected<void, Error> writeFileAtomic(const fs::path& path, std::string_view bytes,

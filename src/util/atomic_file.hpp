@@ -42,6 +42,11 @@ inline constexpr std::size_t kTempSuffixBytes = 21;
 // left behind by a killed run can go.
 bool isTempName(std::string_view name);
 
+// Appends the whole file to `out` in one read, leaving at least `spare` bytes
+// of capacity after it (an answer built around a stored file is never moved);
+// false, with `out` as it was, when it cannot be read.
+bool appendFile(const fs::path& path, std::string& out, size_t spare = 0);
+
 // Writes `bytes` to a temporary file of this write's own beside `path`
 // (created new with 0644, never through a link), flushes it to disk, renames
 // it onto `path` and flushes the folder. Writes of one path at the same

@@ -1,5 +1,6 @@
 #include "util/error.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #include "util/text.hpp"
@@ -13,6 +14,7 @@ std::string_view Error::message() const {
         case Fault::NotFound:
             return "לא נמצא";
         case Fault::SaveFailed:
+        case Fault::NotCommitted:
             return "השמירה לא הצליחה";
         case Fault::BadLink:
             return "קישור לא תקין";
@@ -24,18 +26,25 @@ std::string_view Error::message() const {
         case Fault::PdfFailed:
             return "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print "
                    "to PDF\".";
-        case Fault::NotCommitted:
-            return "not committed";
         case Fault::System:
             break;
     }
-    return system;
+    // The page's own word for a failure it has no message for.
+    return "משהו לא הצליח. נסו שוב.";
 }
 
 Error systemError(std::string_view what, int err) {
     std::string msg = std::strerror(err);
     if (!msg.empty()) msg[0] = text::lowerAscii(msg[0]);
-    return Error{Fault::System, std::string(what) + ": " + msg};
+    return Error{Fault::SaveFailed, std::string(what) + ": " + msg};
+}
+
+void logLine(std::string_view text) {
+    // One write per line, so lines of requests at the same moment never mix.
+    std::string line = "pravik: ";
+    line += text;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace pravik

@@ -1,5 +1,5 @@
-// The one error of the program's operations: what went wrong, as a fault
-// with its message for the user, or the system's own message passed on.
+// The one error of the program's operations: the fault, whose Hebrew message
+// is all the user sees, and the system's own text for the log when there is one.
 #pragma once
 
 #include <expected>
@@ -16,15 +16,16 @@ enum class Fault : unsigned char {
     WordFailed,    // the Word file could not be written
     NoPdfBrowser,  // no browser to print a PDF with
     PdfFailed,     // the browser left no usable PDF
-    NotCommitted,  // a write whose commit check said no; never shown
-    System,        // the system's (or a library's) own message, in `system`
+    NotCommitted,  // a write whose commit check said no
+    System,        // a failure of the system or a library with no fault of its own
 };
 
 struct Error {
     Fault fault = Fault::System;
-    std::string system;  // for Fault::System
+    std::string system;  // the system's (or a library's) own text, for the log only
 
-    // The text the user sees: the fault's Hebrew message, or `system`.
+    // The text the user sees: always the fault's Hebrew message, never `system`
+    // (which may name paths and is English).
     std::string_view message() const;
 };
 
@@ -35,8 +36,13 @@ inline std::unexpected<Error> failWith(std::string systemMessage) {
     return std::unexpected(Error{Fault::System, std::move(systemMessage)});
 }
 
-// The system's message for `err`, shaped "<what>: <text>" with the text's
-// first letter in lower case: "open /x/prefs.json: permission denied".
+// A file operation that failed. The user is told that the save failed (every
+// file operation whose failure reaches a route is part of saving a file); the
+// log gets the system's text, shaped "<what>: <text>" with the text's first
+// letter in lower case: "open /x/prefs.json: permission denied".
 Error systemError(std::string_view what, int err);
+
+// One line on standard error, "pravik: " and the text: the program's log.
+void logLine(std::string_view text);
 
 }  // namespace pravik

@@ -128,8 +128,8 @@ TEST_F(AtomicFile, MoveIntoPlace) {
     fs::create_directory(dir / "b");
     auto r = files::moveIntoPlace(dir / "b.part", dir / "b");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), "rename " + (dir / "b.part").string() + " " +
-                                       (dir / "b").string() + ": is a directory");
+    EXPECT_EQ(r.error().system, "rename " + (dir / "b.part").string() + " " + (dir / "b").string() +
+                                    ": is a directory");
     EXPECT_FALSE(fs::exists(dir / "b.part"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(AtomicFile, KeepingWhatIsThere) {
     for (const char* name : {"link.csv", "dangling.csv", "file.csv"}) {
         auto r = files::writeFileAtomic(dir / name, "ours", {}, files::Existing::Keep);
         ASSERT_FALSE(r) << name;
-        EXPECT_TRUE(r.error().message().ends_with(": file exists")) << r.error().message();
+        EXPECT_TRUE(r.error().system.ends_with(": file exists")) << r.error().system;
     }
     EXPECT_EQ(read(dir / "target"), "theirs");
     EXPECT_EQ(read(dir / "file.csv"), "file");

@@ -166,19 +166,22 @@ test("a full disk: the save fails with its message, the old file stays, nothing 
     const rows = [
       ["data, small", "/api/data", '{"v":1,"new":true}', { error: SAVE_FAILED }],
       ["data, large", "/api/data", big, { error: SAVE_FAILED }],
-      ["draft", "/api/draft", big, /^write \S+\/draft\.json\.[0-9a-f]{16}\.tmp: no space left on device$/],
-      ["preferences", "/api/adseen", { id: "x".repeat(70) }, /^(write|sync) \S+\/prefs\.json\.[0-9a-f]{16}\.tmp: no space left on device$/],
+      // The teacher reads the Hebrew message; the system's own text goes to the log.
+      ["draft", "/api/draft", big, { error: SAVE_FAILED },
+        /pravik: \/api\/draft: write \S+\/draft\.json\.[0-9a-f]{16}\.tmp: no space left on device\n/],
+      ["preferences", "/api/adseen", { id: "x".repeat(70) }, { error: SAVE_FAILED },
+        /pravik: \/api\/adseen: (write|sync) \S+\/prefs\.json\.[0-9a-f]{16}\.tmp: no space left on device\n/],
       ["CSV", "/api/csv", { name: "רשימה", text: "א".repeat(100000) }, { error: SAVE_FAILED }],
       ["backup file", "/api/backupfile", `{"name":"גיבוי","data":${big}}`, { error: SAVE_FAILED }],
       ["Word", "/api/docx", { name: "תח״י", doc: DOC }, { error: WORD_FAILED }],
       ["PDF", "/api/pdf", { name: "תח״י", data: {} }, { error: PDF_FAILED }],
     ];
-    for (const [name, route, body, want] of rows) {
+    for (const [name, route, body, want, log] of rows) {
       await t.test(name, async () => {
         const r = await app.api(route, body);
         assert.equal(r.status, 400, r.body);
-        if (want instanceof RegExp) assert.match(r.json.error, want);
-        else assert.deepEqual(r.json, want);
+        assert.deepEqual(r.json, want);
+        if (log) assert.match(app.stderr, log);
         assert.equal(fs.readFileSync(data, "utf8"), old, "data.json is the old one, whole");
         for (const dir of [app.config, path.join(app.config, "backups"), app.docs])
           assert.deepEqual(leftovers(dir), [], `nothing left in ${dir}`);

@@ -1,10 +1,11 @@
 // Start-up of the real binary: the standard port, the hand-over between two
-// copies, a foreign service on the port, the window arguments, the quit
-// route and the idle watchdog.
+// copies, a foreign service or a silent one on the port, a copy that will not
+// quit, the window arguments, the quit route and the idle watchdog.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const http = require("http");
+const net = require("net");
 const path = require("path");
 const { App, freePort, readRecord, sleep, waitFor } = require("./lib/harness");
 
@@ -74,6 +75,58 @@ test("a copy of another version is asked to quit and the port is taken over", as
     assert.equal(app.port, port, "serves on the standard port");
   } finally {
     await app.stop();
+  }
+});
+
+test("a stand-in that takes the connection and never answers: after 3 s a port of the system's choice", async () => {
+  const port = await freePort();
+  const held = [];
+  const srv = net.createServer((s) => held.push(s));
+  await new Promise((r) => srv.listen(port, "127.0.0.1", r));
+  const t0 = Date.now();
+  const app = await new App({ port, wait: false }).start();
+  try {
+    await waitFor(() => readRecord(app.browser.log).length, 15000);
+    const took = Date.now() - t0;
+    await app.ready();
+    assert.notEqual(app.port, port);
+    assert.equal((await app.req({ path: "/" })).status, 200);
+    assert.ok(held.length >= 1, "the stand-in was asked");
+    assert.ok(took >= 2900 && took < 6000, `the window opened after ${took} ms`);
+  } finally {
+    await app.stop();
+    held.forEach((s) => s.destroy());
+    srv.close();
+  }
+});
+
+test("a copy of another version that is asked to quit and stays: 40 tries at 250 ms, then a port of the system's choice", async () => {
+  const port = await freePort();
+  const token = "cd".repeat(24);
+  const quits = [];
+  const srv = await fakeService(port, (req, res) => {
+    if (req.url === "/api/quit") {
+      quits.push({ at: Date.now(), token: req.headers["x-token"], method: req.method });
+      res.setHeader("Content-Type", "application/json");
+      res.end('{"ok":true}\n'); // and stays
+      return;
+    }
+    res.end(`<html data-app="TorvanePravik" data-version="2.0.0"><script>var TOKEN = "${token}";</script></html>`);
+  });
+  const app = await new App({ port, wait: false }).start();
+  try {
+    await waitFor(() => readRecord(app.browser.log).length, 20000);
+    const opened = Date.now();
+    await app.ready();
+    assert.deepEqual(quits.map((q) => [q.method, q.token]), [["POST", token]], "asked once, with its token");
+    const waited = opened - quits[0].at;
+    assert.ok(waited >= 9900 && waited < 14000, `gave up ${waited} ms after asking`);
+    assert.notEqual(app.port, port);
+    assert.equal((await app.req({ path: "/" })).status, 200);
+  } finally {
+    await app.stop();
+    srv.closeAllConnections();
+    srv.close();
   }
 });
 

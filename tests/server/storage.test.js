@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const path = require("path");
-const { App, sleep } = require("./lib/harness");
+const { App, sleep, waitFor } = require("./lib/harness");
 
 function today() {
   const d = new Date();
@@ -216,18 +216,28 @@ test("hostile bodies get the decoder's message and nothing is written", async (t
   assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), before);
 });
 
-test("a configuration folder that cannot be written: the save fails and data.json stays", async () => {
+test("a configuration folder that cannot be written: every save fails in Hebrew, the log has why, data.json stays", async (t) => {
   const before = fs.readFileSync(path.join(app.config, "data.json"), "utf8");
   // A file where the folder must be makes every write fail, even as root.
   const aside = app.config + ".aside";
   fs.renameSync(app.config, aside);
   fs.writeFileSync(app.config, "not a folder");
+  const rows = [
+    ["/api/data", '{"v":1,"lost":true}'],
+    ["/api/draft", '{"v":1}'],
+    ["/api/accept", undefined],
+    ["/api/adseen", { id: "q" }],
+  ];
   try {
-    const r = await app.api("/api/data", '{"v":1,"lost":true}');
-    assert.deepEqual(r.json, { error: "השמירה לא הצליחה" });
-    const a = await app.api("/api/accept");
-    assert.equal(a.status, 400);
-    assert.deepEqual(a.json, { error: `mkdir ${app.config}: not a directory` }, "the file system's own message");
+    for (const [route, body] of rows) {
+      await t.test(route, async () => {
+        const r = await app.api(route, body);
+        assert.equal(r.status, 400);
+        assert.deepEqual(r.json, { error: "השמירה לא הצליחה" }, "no path, no English");
+        const line = `pravik: ${route}: mkdir ${app.config}: not a directory\n`;
+        await waitFor(() => app.stderr.includes(line), 2000).catch(() => assert.fail(`no "${line}" in: ${app.stderr}`));
+      });
+    }
   } finally {
     fs.rmSync(app.config);
     fs.renameSync(aside, app.config);
@@ -244,8 +254,9 @@ test("a save whose rename fails reports it and leaves no temporary file", async 
   try {
     const a = await app.api("/api/adseen", { id: "z" });
     assert.equal(a.status, 400);
-    const m = /^rename (\S+) (\S+): is a directory$/.exec(a.json.error);
-    assert.ok(m, a.json.error);
+    assert.deepEqual(a.json, { error: "השמירה לא הצליחה" });
+    const line = /pravik: \/api\/adseen: rename (\S+) (\S+): is a directory\n/;
+    const m = await waitFor(() => line.exec(app.stderr), 2000).catch(() => assert.fail(app.stderr));
     assert.equal(path.dirname(m[1]), app.config);
     assert.match(path.basename(m[1]), /^prefs\.json\.[0-9a-f]{16}\.tmp$/, "a temporary name of this write's own");
     assert.equal(m[2], prefs);
