@@ -9,6 +9,7 @@ var Editor = (function () {
   var SAVE_DELAY = 500;
   // Browsers refuse a keepalive request whose body is over 64 KiB.
   var KEEPALIVE_MAX = 63000;
+  var SAVE_FAILED = "השמירה לא הצליחה";
 
   var planData = Core.blank();
   var storedArrived = false;   // until then planData is the blank document
@@ -88,7 +89,9 @@ var Editor = (function () {
   function send() {
     saveTimer = 0;
     return Base.api("/api/data", planData).catch(function (e) {
-      Base.toast("השמירה לא הצליחה: " + e.message, null, true);
+      // The server's own answer to a failed write already says so.
+      var msg = e.message === SAVE_FAILED ? SAVE_FAILED : SAVE_FAILED + ": " + e.message;
+      Base.toast(msg, null, true);
     });
   }
 

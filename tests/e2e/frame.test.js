@@ -139,5 +139,10 @@ test("Base.api: the server's error, a refused token, a stopped server; outside l
   await page.fill("#fName", "שם");
   await page.locator("#toast.bad").waitFor({ state: "visible", timeout: 3000 });
   assert.equal(await page.textContent("#toastText"), "השמירה לא הצליחה: התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.");
+  // The server's answer to a failed write is said once, not twice.
+  await page.route("**/api/data", (r) => r.fulfill({ status: 400, contentType: "application/json",
+    body: JSON.stringify({ error: "השמירה לא הצליחה" }) }));
+  await page.fill("#fName", "שם אחר");
+  await page.waitForFunction(() => document.getElementById("toastText").textContent === "השמירה לא הצליחה", null, { timeout: 3000 });
   await page.context().close();
 });
