@@ -114,7 +114,11 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out)
         removeQuietly(part);
         return fail(Fault::PdfFailed);
     }
-    return files::moveIntoPlace(part, out, files::Existing::Keep);
+    // A PDF that cannot take its name is a failed PDF for the teacher; the
+    // system's reason stays with the error for the log.
+    auto moved = files::moveIntoPlace(part, out, files::Existing::Keep);
+    if (!moved) return std::unexpected(Error{Fault::PdfFailed, moved.error().system});
+    return moved;
 }
 
 }  // namespace pravik::platform

@@ -26,6 +26,7 @@ echo $$ >> "$(dirname "$0")/browser.pids"
 case "$out" in
   *hang*) head -c 600 /dev/zero > "$out"; sleep 600 & wait;;
   *pause*) sleep 0.3; head -c 600 /dev/zero > "$out";;
+  *squat*) head -c 600 /dev/zero > "$out"; printf theirs > "\${out%.part.pdf}";;
   *) head -c 600 /dev/zero > "$out";;
 esac
 exit 0
@@ -198,6 +199,19 @@ test("a full disk: the save fails with its message, the old file stays, nothing 
     await app.stop();
     for (const m of mounts) execFileSync("umount", [m]);
     fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test("a PDF whose name is taken while the browser prints fails as a PDF and leaves the other file alone", async () => {
+  const app = await new App({ browserScript: PRINTER }).start();
+  try {
+    const r = await app.api("/api/pdf", { name: "squat", data: {} });
+    assert.deepEqual([r.status, r.json], [400, { error: PDF_FAILED }]);
+    assert.match(app.stderr, /pravik: \/api\/pdf: .*file exists\n/);
+    assert.equal(fs.readFileSync(path.join(app.docs, "squat.pdf"), "utf8"), "theirs");
+    assert.deepEqual(list(app.docs), ["squat.pdf"]);
+  } finally {
+    await app.stop();
   }
 });
 
