@@ -2,7 +2,8 @@
 // 1024 open files (soft and hard, since the program raises soft to hard):
 // past the connection cap the program stays up, keeps answering at once and
 // closes the oldest idle connections first; when the limit turns out lower
-// than the cap, accepting backs off and serving goes on.
+// than the cap, accepting backs off and serving goes on; long exports under
+// way hold up no other request.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -100,6 +101,36 @@ test("out of descriptors while accepting: the program backs off, keeps serving a
     const q = await timedPing(app);
     assert.ok(q.ok, "served after they closed");
     assert.equal(app.exitInfo, null, "the program is running");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("six slow PDF exports at once hold up no other request", async () => {
+  // The stand-in browser takes 3 s for every PDF.
+  const slowPrinter = `
+out=""
+for a in "$@"; do case "$a" in --print-to-pdf=*) out="\${a#--print-to-pdf=}";; esac; done
+[ -z "$out" ] && exit 0
+sleep 3; head -c 600 /dev/zero > "$out"
+`;
+  const app = await new App({ browserScript: slowPrinter }).start();
+  try {
+    const data = JSON.parse(fs.readFileSync(path.join(ROOT, "tests/fixtures/plans/nostaff.json"), "utf8"));
+    const t0 = Date.now();
+    const exports = Array.from({ length: 6 }, (_, i) => app.api("/api/pdf", { name: `plan ${i}`, data }));
+    await sleep(300);
+    const worst = [];
+    while (Date.now() - t0 < 2500) {
+      const a = Date.now();
+      assert.equal((await app.req({ path: "/alive" })).status, 204);
+      assert.ok((await timedPing(app)).ok);
+      worst.push(Date.now() - a);
+    }
+    const done = await Promise.all(exports);
+    assert.ok(Date.now() - t0 >= 3000, "the exports really took their 3 s");
+    assert.deepEqual(done.map((r) => r.status), [200, 200, 200, 200, 200, 200]);
+    assert.ok(Math.max(...worst) < 1000, `requests beside the exports took up to ${Math.max(...worst)} ms`);
   } finally {
     await app.stop();
   }
