@@ -1,8 +1,11 @@
-// HTTP/1.1 serving on Boost.Beast. One io_context, run by two threads, carries
-// every connection, so a connection costs its socket and a few hundred bytes.
-// The handler is synchronous and may take minutes (a PDF export), so every
-// request runs on a worker of a pool that grows with the requests under way;
-// a worker that reads a body waits while the I/O threads fill it.
+// HTTP/1.1 serving on Boost.Beast. One io_context carries every connection,
+// so a connection costs its socket and a few hundred bytes. The handler is
+// synchronous and may take minutes (a PDF export): it runs on a thread of the
+// io_context outside the connection's strand, and a thread that starts one
+// first makes sure that another is left for the I/O, starting one if need be.
+// So a long export never holds up another request, and a short request is
+// served on one thread from its header to its answer, with no hand-over.
+// A handler that reads a body waits while the other threads fill it.
 //
 // Bounds: the open connections are capped well under the descriptor limit
 // (the oldest idle one is closed to make room); every wait for the client has
@@ -16,7 +19,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <condition_variable>
-#include <deque>
 #include <future>
 #include <limits>
 #include <list>
@@ -59,9 +61,8 @@ constexpr size_t kBodyBudget = kBodyLimit;
 constexpr auto kBudgetWait = std::chrono::seconds(60);
 constexpr auto kLargeBodyTime = std::chrono::seconds(30);
 
-constexpr int kIoThreads = 2;
-constexpr int kMinWorkers = 2;                            // kept even when idle
-constexpr auto kWorkerLinger = std::chrono::seconds(30);  // before an extra idle worker ends
+constexpr int kThreads = 2;  // kept when no handler runs; one more per handler beyond the first
+constexpr auto kNoThreadRetry = std::chrono::milliseconds(50);
 constexpr size_t kMinConnections = 16;
 constexpr size_t kMaxConnections = 4096;
 
@@ -81,66 +82,6 @@ size_t connectionCap() {
     rlim_t soft = r.rlim_cur == RLIM_INFINITY ? 2 * kMaxConnections : r.rlim_cur;
     return std::clamp<size_t>(static_cast<size_t>(soft / 2), kMinConnections, kMaxConnections);
 }
-
-// Threads for the handlers: one per request under way, kept for a while
-// after, so a long export never holds up another request.
-class Workers {
-  public:
-    Workers() {
-        for (int i = 0; i < kMinWorkers; ++i) spawn();
-    }
-
-    void submit(std::function<void()> task) {
-        std::unique_lock lock(mu_);
-        tasks_.push_back(std::move(task));
-        if (tasks_.size() <= idle_) {
-            cv_.notify_one();
-            return;
-        }
-        lock.unlock();
-        spawn();  // when that fails, the task waits for a worker to come free
-    }
-
-  private:
-    void spawn() {
-        std::lock_guard lock(mu_);
-        try {
-            std::thread([this] { loop(); }).detach();
-            ++threads_;
-        } catch (...) {
-        }
-    }
-
-    void loop() {
-        std::unique_lock lock(mu_);
-        for (;;) {
-            while (tasks_.empty()) {
-                ++idle_;
-                bool woke = cv_.wait_for(lock, kWorkerLinger, [&] { return !tasks_.empty(); });
-                --idle_;
-                if (!woke && threads_ > kMinWorkers) {
-                    --threads_;
-                    return;
-                }
-            }
-            auto task = std::move(tasks_.front());
-            tasks_.pop_front();
-            lock.unlock();
-            try {
-                task();
-            } catch (...) {
-            }
-            task = nullptr;  // its captures go before the lock is taken again
-            lock.lock();
-        }
-    }
-
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> tasks_;
-    size_t idle_ = 0;
-    int threads_ = 0;
-};
 
 // The shared budget of large bodies, handed out in the order asked.
 class BodyBudget {
@@ -185,13 +126,19 @@ class Server {
     void run() {
         accept();
         auto work = asio::make_work_guard(ioc_);
-        for (int i = 1; i < kIoThreads; ++i) std::thread([this] { runIo(); }).detach();
-        runIo();
+        threads_ = kThreads;
+        for (int i = 1; i < kThreads; ++i) std::thread([this] { runIo(true); }).detach();
+        runIo(false);
     }
 
     Handler& handler() { return handler_; }
-    Workers& workers() { return workers_; }
+    asio::io_context::executor_type executor() { return ioc_.get_executor(); }
     BodyBudget& budget() { return budget_; }
+
+    // Around a handler: false when no thread could be left for the I/O (the
+    // handler must wait and try again); leaveHandler() may let this thread end.
+    bool enterHandler();
+    void leaveHandler();
 
     // The registry of open connections, under mu_.
     void enter(Connection*) {
@@ -203,26 +150,35 @@ class Server {
     bool becameBusy(Connection* c);  // false: it was closed to make room
 
   private:
-    void runIo() {
+    void runIo(bool mayEnd) {
+        t_mayEnd = mayEnd;
         for (;;) {
             try {
-                ioc_.run();
+                while (!t_end) ioc_.run_one();
+                // What this thread deferred (its last handler's answer) went to
+                // the common queue without waking anyone: wake a thread for it.
+                asio::post(ioc_, [] {});
                 return;
             } catch (...) {  // a failed handler ends its connection, never the server
             }
         }
     }
+    static thread_local bool t_mayEnd;
+    static thread_local bool t_end;
 
     void accept();
     void onAccept(error_code ec, tcp::socket socket);
     std::vector<std::shared_ptr<Connection>> makeRoom();  // under mu_
 
-    asio::io_context ioc_{kIoThreads};
+    asio::io_context ioc_;
     tcp::acceptor acceptor_;
     asio::steady_timer backoff_;
     Handler handler_;
-    Workers workers_;
     BodyBudget budget_;
+
+    std::mutex threadsMu_;
+    int threads_ = 0;   // running the io_context
+    int handlers_ = 0;  // of them, in a handler
 
     std::mutex mu_;
     size_t cap_;
@@ -233,7 +189,7 @@ class Server {
 };
 
 // One request on its way through a connection: written by the I/O side before
-// the handler starts and while the handler's worker waits for its body.
+// the handler starts and while the handler waits for its body.
 struct Exchange {
     Request req;
     bool head = false;       // HEAD: the answer's header only
@@ -250,7 +206,7 @@ struct Exchange {
     std::optional<bhttp::response_serializer<bhttp::string_body>> sr;
 };
 
-// A worker waiting for an operation on the strand resumes when the last copy
+// A handler waiting for an operation on the strand resumes when the last copy
 // of its token is gone: the operation ended, failed or was dropped.
 using Token = std::shared_ptr<void>;
 
@@ -358,15 +314,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!ex->chunked && parser_->content_length()) ex->length = *parser_->content_length();
         ex->expectContinue = text::equalsLowerAscii(req.header("Expect"), "100-continue");
         ex->bodyDone = !(ex->chunked || (ex->length && *ex->length > 0));
-        try {
-            server_.workers().submit(
-                [self = shared_from_this(), ex] { self->runHandler(std::move(ex)); });
-        } catch (...) {
-            close();
-        }
+        startHandler(std::move(ex));
     }
 
-    // On a worker.
+    // Deferred, not posted: the handler runs next on this thread, off the strand.
+    void startHandler(std::shared_ptr<Exchange> ex) {
+        asio::defer(server_.executor(), [self = shared_from_this(), ex]() mutable {
+            if (!self->server_.enterHandler()) {
+                // Off the strand: a timer of its own, not the connection's.
+                auto later = std::make_shared<asio::steady_timer>(self->executor(), kNoThreadRetry);
+                later->async_wait(
+                    [self, ex, later](error_code) mutable { self->startHandler(std::move(ex)); });
+                return;
+            }
+            struct Leave {
+                Server& server;
+                ~Leave() { server.leaveHandler(); }
+            } leave{self->server_};
+            self->runHandler(std::move(ex));
+        });
+    }
+
+    // Off the strand, with a thread left for the I/O.
     void runHandler(std::shared_ptr<Exchange> ex) {
         Request& req = ex->req;
         req.readBody = [this, e = ex.get()] { readBody(*e); };
@@ -383,12 +352,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
         req.readBody = nullptr;
         std::string().swap(req.body);  // the body's memory goes before its budget
         if (ex->reserved) server_.budget().release(std::exchange(ex->reserved, 0));
-        asio::post(executor(), [self = shared_from_this(), ex, res = std::move(res)]() mutable {
+        asio::defer(executor(), [self = shared_from_this(), ex, res = std::move(res)]() mutable {
             self->answer(std::move(ex), std::move(res));
         });
     }
 
-    // Runs `start` on the strand and blocks the worker until it is done.
+    // Runs `start` on the strand and blocks the handler's thread until it is
+    // done. Posted, not deferred: a deferred one would wait in this thread's
+    // own queue behind the handler that is waiting for it.
     template <class Start>
     void onStrand(Start start) {
         auto done = std::make_shared<std::promise<void>>();
@@ -399,7 +370,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         ready.wait();
     }
 
-    // On a worker, when a route asks for the body.
+    // In the handler, when a route asks for the body.
     void readBody(Exchange& ex) {
         if (ex.bodyDone) return;
         ex.bodyDone = true;
@@ -629,6 +600,32 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
 };
+
+thread_local bool Server::t_mayEnd = false;
+thread_local bool Server::t_end = false;
+
+bool Server::enterHandler() {
+    std::lock_guard lock(threadsMu_);
+    if (threads_ - handlers_ <= 1) {
+        try {
+            std::thread([this] { runIo(true); }).detach();
+        } catch (...) {
+            return false;
+        }
+        ++threads_;
+    }
+    ++handlers_;
+    return true;
+}
+
+void Server::leaveHandler() {
+    std::lock_guard lock(threadsMu_);
+    --handlers_;
+    if (t_mayEnd && threads_ - handlers_ > kThreads) {
+        --threads_;
+        t_end = true;
+    }
+}
 
 void Server::leave(Connection* c) {
     bool resume = false;
