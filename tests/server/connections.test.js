@@ -14,17 +14,19 @@ const os = require("os");
 const path = require("path");
 
 // The harness starts PRAVIK_BIN; here that is the real binary under prlimit,
-// which execs it, so the child's pid stays the program's.
+// which execs it, so the child's pid stays the program's. PRAVIK_TEST_NOFILE
+// in the child's environment gives other limits than 1024:1024.
 const ROOT = process.env.PRAVIK_SOURCE_DIR || path.resolve(__dirname, "../..");
 const REAL = process.env.PRAVIK_BIN || path.join(ROOT, "build/ci/src/pravik");
 const wrapDir = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-limit-"));
 process.env.PRAVIK_BIN = path.join(wrapDir, "pravik-1024");
-fs.writeFileSync(process.env.PRAVIK_BIN, `#!/bin/sh\nexec prlimit --nofile=1024:1024 -- '${REAL}' "$@"\n`, { mode: 0o755 });
+fs.writeFileSync(process.env.PRAVIK_BIN, `#!/bin/sh\nexec prlimit --nofile=\${PRAVIK_TEST_NOFILE:-1024:1024} -- '${REAL}' "$@"\n`, { mode: 0o755 });
 test.after(() => fs.rmSync(wrapDir, { recursive: true, force: true }));
 
 const { App, sleep, waitFor } = require("./lib/harness");
 
 const descriptors = (pid) => fs.readdirSync(`/proc/${pid}/fd`).length;
+const openFiles = (pid) => /Max open files\s+(\d+)\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/limits`, "utf8")).slice(1);
 
 // Opens n connections one after another; every other one asks for /alive and
 // then stays open between requests, the rest send nothing.
@@ -55,8 +57,7 @@ test("past the connection cap: the program stays up, answers at once, closes the
   const app = await new App().start();
   try {
     const pid = app.proc.pid;
-    const limit = /Max open files\s+(\d+)\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/limits`, "utf8"));
-    assert.deepEqual([limit[1], limit[2]], ["1024", "1024"]);
+    assert.deepEqual(openFiles(pid), ["1024", "1024"]);
     const base = descriptors(pid);
     const conns = await flood(app, 800);
     // Settled: the first ones were closed to make room for the later ones,
@@ -131,6 +132,15 @@ sleep 3; head -c 600 /dev/zero > "$out"
     assert.ok(Date.now() - t0 >= 3000, "the exports really took their 3 s");
     assert.deepEqual(done.map((r) => r.status), [200, 200, 200, 200, 200, 200]);
     assert.ok(Math.max(...worst) < 1000, `requests beside the exports took up to ${Math.max(...worst)} ms`);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("the program raises its soft descriptor limit to the hard one", async () => {
+  const app = await new App({ env: { PRAVIK_TEST_NOFILE: "256:2048" } }).start();
+  try {
+    assert.deepEqual(openFiles(app.proc.pid), ["2048", "2048"]);
   } finally {
     await app.stop();
   }
