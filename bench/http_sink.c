@@ -100,9 +100,9 @@ static void serve(int c) {
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 12\r\n\r\n"
             "{\"ok\":true}\n";
         static const char no_content[] = "HTTP/1.1 204 No Content\r\n\r\n";
-        int failed = length > 0    ? write_all(c, ok_answer, sizeof ok_answer - 1)
-                     : get_file    ? send_file(c)
-                                   : write_all(c, no_content, sizeof no_content - 1);
+        int failed = length > 0 ? write_all(c, ok_answer, sizeof ok_answer - 1)
+                     : get_file ? send_file(c)
+                                : write_all(c, no_content, sizeof no_content - 1);
         if (failed) return;
     }
 }
