@@ -126,8 +126,14 @@ class Server {
     void run() {
         accept();
         auto work = asio::make_work_guard(ioc_);
-        threads_ = kThreads;
-        for (int i = 1; i < kThreads; ++i) std::thread([this] { runIo(true); }).detach();
+        threads_ = 1;
+        for (int i = 1; i < kThreads; ++i) {
+            try {
+                std::thread([this] { runIo(true); }).detach();
+                ++threads_;
+            } catch (...) {  // enterHandler() tries again when it needs one
+            }
+        }
         runIo(false);
     }
 
@@ -711,9 +717,14 @@ void Server::onAccept(error_code ec, tcp::socket socket) {
 }  // namespace
 
 void serve(int listenFd, Handler handler) {
-    error_code ec;
-    auto* server = new Server(listenFd, std::move(handler), ec);  // lives as long as the process
-    if (ec) return;
+    Server* server = nullptr;
+    try {
+        error_code ec;
+        server = new Server(listenFd, std::move(handler), ec);  // lives as long as the process
+        if (ec) return;
+    } catch (...) {  // no io_context: nothing can be served
+        return;
+    }
     server->run();
 }
 
