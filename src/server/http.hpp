@@ -52,8 +52,9 @@ using Operation = std::function<Result(Request&)>;
 
 using Handler = std::function<Response(Request&)>;
 
-// Serves HTTP/1.1 on an open listening socket until accepting fails; every
-// connection is served on a thread of its own.
+// Serves HTTP/1.1 on an open listening socket; returns only when the socket
+// cannot be used. Handlers run on worker threads, any number at once, and may
+// take as long as they need: the connections go on being served meanwhile.
 void serve(int listenFd, Handler handler);
 
 }  // namespace pravik::server

@@ -1,0 +1,38 @@
+// Large bodies share one memory budget: eight 40 MiB saves sent at once are
+// all stored, one after another, and the program's peak memory stays near
+// that of one of them instead of eight.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
+const { App } = require("./lib/harness");
+
+const kib = (pid, key) => Number(new RegExp(key + ":\\s+(\\d+) kB").exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+
+test("eight 40 MiB saves at once: all stored whole, in turn, at the memory of about one", { timeout: 300000 }, async () => {
+  const app = await new App().start();
+  try {
+    const pid = app.proc.pid;
+    // A sanitizer keeps freed memory in quarantine: there the peak says nothing.
+    const sanitized = /libasan|libtsan/.test(fs.readFileSync(`/proc/${pid}/maps`, "utf8"));
+    const bodies = Array.from({ length: 8 }, (_, i) => {
+      const b = Buffer.alloc(41943040, 0x20);
+      b.write(`{"v":1,"i":${i},"pad":"`, 0);
+      b.write('"}', b.length - 2);
+      return b;
+    });
+    await app.api("/api/ping");
+    const before = kib(pid, "VmRSS");
+    const answers = await Promise.all(bodies.map((b) => app.api("/api/data", b)));
+    assert.deepEqual(answers.map((r) => r.json), Array(8).fill({ ok: true }));
+    const stored = fs.readFileSync(path.join(app.config, "data.json"));
+    assert.ok(bodies.some((b) => b.equals(stored)), "data.json is one of the bodies, whole");
+    if (!sanitized) {
+      const grew = (kib(pid, "VmHWM") - before) / 1024;
+      assert.ok(grew < 200, `the peak grew by ${grew.toFixed(0)} MiB; eight bodies at once are 320`);
+    }
+  } finally {
+    await app.stop();
+  }
+});
