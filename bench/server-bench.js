@@ -65,15 +65,18 @@ class RawClient {
   close() { this.s.destroy(); }
 }
 
-// Medians of n GETs on each client, the clients taking turns request by
-// request so that all see the machine in the same state.
-async function getMedians(clients, bytes, n) {
-  for (const c of clients) for (let i = 0; i < 200; i++) await c.get(bytes);
-  const times = clients.map(() => []);
+// n GETs by each of two clients taking turns request by request, so that
+// both see the machine in the same state: the two medians, and the median of
+// the differences of each pair.
+async function getMedians([a, b], bytes, n) {
+  for (const c of [a, b]) for (let i = 0; i < 200; i++) await c.get(bytes);
+  const ta = [], tb = [], diff = [];
   for (let i = 0; i < n; i++) {
-    for (let k = 0; k < clients.length; k++) times[k].push(await clients[k].get(bytes));
+    ta.push(await a.get(bytes));
+    tb.push(await b.get(bytes));
+    diff.push(tb[i] - ta[i]);
   }
-  return times.map(median);
+  return [median(ta), median(tb), median(diff)];
 }
 
 function startSink(file) {
@@ -97,8 +100,8 @@ async function latency(app) {
   const sink = await startSink();
   const yard = await RawClient.open(sink.port);
   const client = await RawClient.open(app.port);
-  const report = (what, [own, t], n) =>
-    console.log(`${what}, median of ${n}: ${us(t)}; the same client against the yardstick: ${us(own)}, so ${us(t - own)} is the program's`);
+  const report = (what, [own, t, extra], n) =>
+    console.log(`${what}, median of ${n}: ${us(t)}; the same client against the yardstick: ${us(own)}; the program's share (median of the pairs): ${us(extra)}`);
   report("small GET over keep-alive", await getMedians([yard, client], alive, 5000), 5000);
 
   // 1000 idle keep-alive connections, each after one request of its own.

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -63,6 +64,7 @@ constexpr auto kLargeBodyTime = std::chrono::seconds(30);
 
 constexpr int kThreads = 2;  // kept when no handler runs; one more per handler beyond the first
 constexpr auto kNoThreadRetry = std::chrono::milliseconds(50);
+constexpr auto kClockTick = std::chrono::milliseconds(500);
 constexpr size_t kMinConnections = 16;
 constexpr size_t kMaxConnections = 4096;
 
@@ -118,6 +120,7 @@ class Server {
     Server(int listenFd, Handler handler, error_code& ec)
         : acceptor_(asio::make_strand(ioc_)),
           backoff_(acceptor_.get_executor()),
+          clock_(asio::make_strand(ioc_)),
           handler_(std::move(handler)),
           cap_(connectionCap()) {
         acceptor_.assign(tcp::v4(), listenFd, ec);
@@ -125,6 +128,7 @@ class Server {
 
     void run() {
         accept();
+        tick();
         auto work = asio::make_work_guard(ioc_);
         threads_ = 1;
         for (int i = 1; i < kThreads; ++i) {
@@ -147,10 +151,7 @@ class Server {
     void leaveHandler();
 
     // The registry of open connections, under mu_.
-    void enter(Connection*) {
-        std::lock_guard lock(mu_);
-        ++open_;
-    }
+    void enter(Connection* c);
     void leave(Connection* c);
     void becameIdle(Connection* c);
     bool becameBusy(Connection* c);  // false: it was closed to make room
@@ -174,11 +175,13 @@ class Server {
 
     void accept();
     void onAccept(error_code ec, tcp::socket socket);
+    void tick();
     std::vector<std::shared_ptr<Connection>> makeRoom();  // under mu_
 
     asio::io_context ioc_;
     tcp::acceptor acceptor_;
     asio::steady_timer backoff_;
+    asio::steady_timer clock_;  // the time limits of all connections
     Handler handler_;
     BodyBudget budget_;
 
@@ -189,7 +192,8 @@ class Server {
     std::mutex mu_;
     size_t cap_;
     size_t open_ = 0;
-    size_t closing_ = 0;           // closed to make room, not yet gone
+    size_t closing_ = 0;  // closed to make room, not yet gone
+    std::list<Connection*> all_;
     std::list<Connection*> idle_;  // oldest first
     bool paused_ = false;          // accepting waits for a connection to close
 };
@@ -219,10 +223,7 @@ using Token = std::shared_ptr<void>;
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
     Connection(Server& server, tcp::socket socket)
-        : server_(server),
-          socket_(std::move(socket)),
-          timer_(socket_.get_executor()),
-          opened_(Clock::now()) {
+        : server_(server), socket_(std::move(socket)), opened_(Clock::now()) {
         server_.enter(this);
     }
     ~Connection() { server_.leave(this); }
@@ -244,26 +245,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     asio::any_io_executor executor() { return socket_.get_executor(); }
 
+    Clock::time_point deadline() const {
+        return Clock::time_point(Clock::duration(deadline_.load(std::memory_order_relaxed)));
+    }
+    // On the strand, from the server's clock.
+    void expire() {
+        if (Clock::now() < deadline()) return;  // a later operation has its own
+        disarm();
+        error_code ec;
+        socket_.cancel(ec);
+    }
+
     // Registry fields, under the server's lock.
     bool inIdle = false;
     bool evicted = false;
     std::list<Connection*>::iterator idlePos;
+    std::list<Connection*>::iterator allPos;
 
   private:
-    // One time limit at a time: when it passes, the pending operation is
-    // cancelled and fails.
+    // One time limit at a time, for the pending operation: the server's clock
+    // looks at it twice a second and, once it has passed, the operation is
+    // cancelled and fails. Setting it costs no timer operation.
     void arm(Clock::time_point deadline) {
-        timer_.expires_at(deadline);
-        timer_.async_wait([self = shared_from_this(), gen = ++armed_](error_code ec) {
-            if (ec || self->armed_ != gen) return;
-            error_code e;
-            self->socket_.cancel(e);
-        });
+        deadline_.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
     }
-    void disarm() {
-        ++armed_;
-        timer_.cancel();
-    }
+    void disarm() { arm(Clock::time_point::max()); }
 
     // Waits, without a buffer, for the first byte of the next request.
     void waitRequest() {
@@ -599,8 +605,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     Server& server_;
     tcp::socket socket_;
-    asio::steady_timer timer_;
-    uint64_t armed_ = 0;
+    std::atomic<Clock::rep> deadline_{Clock::time_point::max().time_since_epoch().count()};
     const Clock::time_point opened_;
     bool fresh_ = true;  // no request has come yet
     beast::flat_buffer buffer_;
@@ -633,10 +638,17 @@ void Server::leaveHandler() {
     }
 }
 
+void Server::enter(Connection* c) {
+    std::lock_guard lock(mu_);
+    c->allPos = all_.insert(all_.end(), c);
+    ++open_;
+}
+
 void Server::leave(Connection* c) {
     bool resume = false;
     {
         std::lock_guard lock(mu_);
+        all_.erase(c->allPos);
         if (c->inIdle) idle_.erase(c->idlePos);
         if (c->evicted) --closing_;
         --open_;
@@ -691,6 +703,26 @@ void Server::accept() {
     acceptor_.async_accept(asio::make_strand(ioc_), [this](error_code ec, tcp::socket socket) {
         onAccept(ec, std::move(socket));
     });
+}
+
+// Twice a second: the connections whose operation is past its time limit
+// have it cancelled on their strand.
+void Server::tick() {
+    try {
+        std::vector<std::shared_ptr<Connection>> due;
+        {
+            auto now = Clock::now();
+            std::lock_guard lock(mu_);
+            for (Connection* c : all_) {
+                if (c->deadline() > now) continue;
+                if (auto sp = c->weak_from_this().lock()) due.push_back(std::move(sp));
+            }
+        }
+        for (auto& c : due) asio::post(c->executor(), [c] { c->expire(); });
+    } catch (...) {  // the next tick tries again
+    }
+    clock_.expires_after(kClockTick);
+    clock_.async_wait([this](error_code) { tick(); });
 }
 
 void Server::onAccept(error_code ec, tcp::socket socket) {
