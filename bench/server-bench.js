@@ -19,7 +19,7 @@ const net = require("net");
 const path = require("path");
 
 if (process.argv[2]) process.env.PRAVIK_BIN = path.resolve(process.argv[2]); // read when the harness loads
-const { App, BIN, request } = require("../tests/server/lib/harness");
+const { App, BIN, request, bigBodies, procKiB } = require("../tests/server/lib/harness");
 const SINK = process.argv[3] ? path.resolve(process.argv[3]) : path.join(path.dirname(BIN), "..", "bench", "http_sink");
 
 const median = (xs) => { const s = xs.map(Number).sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -93,7 +93,7 @@ function plan(i) {
   return { id: "s" + i, name: "תלמיד " + i, g: "f", grade: "ד׳", school: "בית ספר", year: "תשפ״ז", from: "2026-09-01", to: "", date: "2026-09-01", writer: "מורה", notes: "רקע ".repeat(100), staff: [], areas: Array.from({ length: 4 }, (_, k) => area(k)), ts: 1 };
 }
 
-const memory = (pid, key) => Number(new RegExp(key + ":\\s+(\\d+) kB").exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
+const memory = (pid, key) => procKiB(pid, key) / 1024;
 
 async function latency(app) {
   const alive = Buffer.from(`GET /alive HTTP/1.1\r\nHost: ${app.address}\r\n\r\n`);
@@ -197,12 +197,7 @@ async function saveAndState(app) {
 async function parallelSaves() {
   const app = await new App().start();
   try {
-    const bodies = Array.from({ length: 8 }, (_, i) => {
-      const b = Buffer.alloc(41943040, 0x20);
-      b.write(`{"v":1,"i":${i},"pad":"`, 0);
-      b.write('"}', b.length - 2);
-      return b;
-    });
+    const bodies = bigBodies(8);
     await app.api("/api/ping");
     const rest = memory(app.proc.pid, "VmRSS");
     const t0 = Date.now();

@@ -6,9 +6,8 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const path = require("path");
-const { App } = require("./lib/harness");
+const { App, bigBodies, procKiB: kib } = require("./lib/harness");
 
-const kib = (pid, key) => Number(new RegExp(key + ":\\s+(\\d+) kB").exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
 
 test("eight 40 MiB saves at once: all stored whole, in turn, at the memory of about one", { timeout: 300000 }, async () => {
   const app = await new App().start();
@@ -16,12 +15,7 @@ test("eight 40 MiB saves at once: all stored whole, in turn, at the memory of ab
     const pid = app.proc.pid;
     // A sanitizer keeps freed memory in quarantine: there the peak says nothing.
     const sanitized = /libasan|libtsan/.test(fs.readFileSync(`/proc/${pid}/maps`, "utf8"));
-    const bodies = Array.from({ length: 8 }, (_, i) => {
-      const b = Buffer.alloc(41943040, 0x20);
-      b.write(`{"v":1,"i":${i},"pad":"`, 0);
-      b.write('"}', b.length - 2);
-      return b;
-    });
+    const bodies = bigBodies(8);
     await app.api("/api/ping");
     const before = kib(pid, "VmRSS");
     const answers = await Promise.all(bodies.map((b) => app.api("/api/data", b)));

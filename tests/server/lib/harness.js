@@ -171,4 +171,19 @@ class App {
   }
 }
 
-module.exports = { App, BIN, ROOT, freePort, sleep, request, raw, recorder, readRecord, waitFor };
+// `n` save bodies of exactly 40 MiB, each a JSON object told apart by its "i".
+function bigBodies(n) {
+  return Array.from({ length: n }, (_, i) => {
+    const b = Buffer.alloc(41943040, 0x20);
+    b.write(`{"v":1,"i":${i},"pad":"`, 0);
+    b.write('"}', b.length - 2);
+    return b;
+  });
+}
+
+// A memory figure of a process in KiB ("VmRSS", "VmHWM", ...).
+function procKiB(pid, key) {
+  return Number(new RegExp(key + ":\\s+(\\d+) kB").exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+}
+
+module.exports = { App, BIN, ROOT, freePort, sleep, request, raw, recorder, readRecord, waitFor, bigBodies, procKiB };
