@@ -3,7 +3,7 @@
 var Backups = (function () {
   "use strict";
   var $ = Base.$;
-  var WHERE = "\"מסמכים\\__TITLE__\"";
+  var WHERE = Markup.OUT_FOLDER;
   var NOT_BACKUP = "הקובץ הזה לא נראה כמו גיבוי של התוכנה.";
   var MAX = Core.plan.LIMITS.plans;
 

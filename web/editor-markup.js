@@ -11,5 +11,8 @@ var Markup = (function () {
   // "1 תחום", "2 תחומים".
   function countWord(n, one, many) { return n + (n === 1 ? one : many); }
 
-  return { esc: esc, taText: taText, countWord: countWord };
+  // The output folder as the teacher's messages name it.
+  var OUT_FOLDER = "\"מסמכים\\__TITLE__\"";
+
+  return { esc: esc, taText: taText, countWord: countWord, OUT_FOLDER: OUT_FOLDER };
 })();

@@ -3,7 +3,7 @@
 var Output = (function () {
   "use strict";
   var $ = Base.$;
-  var WHERE = "\"מסמכים\\__TITLE__\"";
+  var WHERE = Markup.OUT_FOLDER;
 
   function domName(d) { var L = Core.dom(d); return L ? L.n : ""; }
 
