@@ -385,6 +385,19 @@ var Core = (function (Core, LIB) {
     return withArea(s, areaId, function (a) { return withList(a, "objs", movedUp(a.objs, objId)); });
   }
 
+  // The library's method of a member for an objective, as a new member gets
+  // it: the way back from "no method".
+  function libMethod(s, areaId, objId, staffId) {
+    var m = Core.byId(s.staff, staffId);
+    if (!m) return s;
+    return withArea(s, areaId, function (a) {
+      var i = indexOfId(a.objs, objId), L = Core.dom(a.d);
+      if (i < 0) return a;
+      var o = a.objs[i], t = Core.methFor(m, libObjOf(L, o.lib), i, L, s);
+      return copy(a, { objs: replaced(a.objs, i, put(o, "meth", put(o.meth, staffId, t))) });
+    });
+  }
+
   function moveObjDown(s, areaId, objId) {
     return withArea(s, areaId, function (a) { return withList(a, "objs", movedDown(a.objs, objId)); });
   }
@@ -437,6 +450,7 @@ var Core = (function (Core, LIB) {
     addLibObj: addLibObj,
     setObjText: setObjText,
     setMethod: setMethod,
+    libMethod: libMethod,
     moveObj: moveObj,
     moveObjDown: moveObjDown,
     removeObj: removeObj,
