@@ -23,7 +23,7 @@ var Staff = (function () {
   // readers), and what the middle one is for.
   function heads() {
     return '<p class="hint shint" id="stfHint">השם שבעמודה האמצעית הוא מה שיודפס במסמך, למשל "מחנכת הכיתה" או "מורה לחינוך מיוחד".</p>' +
-      '<div class="srow shead" aria-hidden="true"><span>תפקיד</span><span>שם התפקיד במסמך</span><span>שם איש הצוות (לא חובה)</span><span></span></div>';
+      '<div class="shead" aria-hidden="true"><span>תפקיד</span><span>שם התפקיד במסמך</span><span>שם איש הצוות (לא חובה)</span><span></span></div>';
   }
 
   // The member whose row holds the element, in the current plan.
