@@ -9,7 +9,7 @@
 "use strict";
 const path = require("path");
 const h = require(path.join(__dirname, "..", "tests", "e2e", "helpers", "app.js"));
-const { caseload } = require("./full-plans.js");
+const { caseload } = require(path.join(__dirname, "..", "tests", "e2e", "helpers", "full-plans.js"));
 const { Core } = require(path.join(__dirname, "..", "tests", "web", "load.js"));
 
 const SIZES = (process.argv[2] || "1,130,500").split(",").map(Number);

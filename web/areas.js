@@ -21,7 +21,6 @@ var Areas = (function () {
   var idleJob = 0;
 
   function difText(p) { return Array.isArray(p) ? p[0] : (p && p.t) || ""; }
-  function motion() { return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? "auto" : "smooth"; }
   function ic(e) { return '<span aria-hidden="true">' + e + "</span> "; }
 
   function chip(kind, i, text, on) {
@@ -81,11 +80,35 @@ var Areas = (function () {
       Objectives.html(a, L, s);
   }
 
-  // The expected height of a body not drawn yet: its last height, or a guess.
+  // The expected height of a body not drawn or not laid out yet: its last
+  // height, or one worked out from a body of this plan measured in view.
+  var sample = null;   // { per: height of one objective, staff: members then }
+  var FIXED = 720;     // marks, notes, baseline, goal and the rows around the objectives
   function guess(a, s) {
     if (heights[a.id]) return heights[a.id];
-    var rows = Math.ceil(Math.max(1, s.staff.length) / 3);
-    return 760 + a.objs.length * (230 + rows * 140);
+    if (sample && sample.staff === s.staff.length) return Math.round(FIXED + a.objs.length * sample.per);
+    var rows = Math.ceil(Math.max(1, s.staff.length) / 4);
+    return FIXED + a.objs.length * (190 + rows * 130);
+  }
+
+  // After a frame: measures the drawn bodies in view and gives the bodies out
+  // of view (not laid out) their expected height, so the page keeps its length
+  // and a jump lands where it should.
+  function measureLater() {
+    requestAnimationFrame(function () {
+      var s = Editor.plan(), vh = window.innerHeight || 900;
+      if (!s) return;
+      document.querySelectorAll("#areas .abody:not([data-pending]):not([hidden])").forEach(function (b) {
+        var r = b.getBoundingClientRect(), a = Core.byId(s.areas, b.parentNode.getAttribute("data-aid"));
+        if (!a || r.bottom < 0 || r.top > vh) return;
+        heights[a.id] = b.offsetHeight;
+        if (a.objs.length >= 3) sample = { per: (b.offsetHeight - FIXED) / a.objs.length, staff: s.staff.length };
+      });
+      document.querySelectorAll("#areas .abody:not([data-pending])").forEach(function (b) {
+        var a = Core.byId(s.areas, b.parentNode.getAttribute("data-aid"));
+        if (a) b.style.containIntrinsicSize = "auto " + guess(a, s) + "px";
+      });
+    });
   }
 
   function blockHtml(a, k, s) {
@@ -108,6 +131,7 @@ var Areas = (function () {
     body.innerHTML = bodyHtml(a, L, s);
     body.removeAttribute("data-pending");
     body.style.minHeight = "";
+    body.style.containIntrinsicSize = "auto " + guess(a, s) + "px";
   }
 
   function pendingBodies() {
@@ -117,10 +141,11 @@ var Areas = (function () {
   // Draws the bodies that lie in the view or within a screen of it, now.
   function fillInView() {
     var vh = window.innerHeight || 900;
-    pendingBodies().forEach(function (b) {
+    // Measured all first: filling one would lay the page out again for the next.
+    pendingBodies().filter(function (b) {
       var r = b.getBoundingClientRect();
-      if (r.bottom > -vh && r.top < 2 * vh) fill(b);
-    });
+      return r.bottom > -vh && r.top < 2 * vh;
+    }).forEach(fill);
   }
 
   // The rest: as they come near the view, and one at a time while idle.
@@ -166,6 +191,7 @@ var Areas = (function () {
       '<p class="hint">עוד אין תחומים. לוחצים "➕ הוספת תחום", למשל קריאה או חשבון.</p>';
     fillInView();
     watchRest();
+    measureLater();
   }
 
   // Redraws one block (its heading line and its body) after its objectives changed.
@@ -345,8 +371,26 @@ var Areas = (function () {
     if (!blk) return;
     var body = blk.querySelector(".abody");
     if (!body.hidden && body.hasAttribute("data-pending")) fill(body);
-    blk.scrollIntoView({ behavior: motion(), block: "start" });
+    reveal(blk);
     blk.querySelector("[data-afold]").focus({ preventScroll: true });
+  }
+
+  // Brings a block's heading to the top of the view. Blocks out of view are
+  // not laid out (content-visibility), so the distance is only known once the
+  // blocks near it have been: the jump is made again over the next frames
+  // until the heading stays where it belongs.
+  function reveal(blk) {
+    var frames = 0, still = 0;
+    blk.scrollIntoView({ block: "start" });
+    var at = blk.getBoundingClientRect().top;
+    (function check() {
+      requestAnimationFrame(function () {
+        var now = blk.getBoundingClientRect().top;
+        if (Math.abs(now - at) > 1) { blk.scrollIntoView({ block: "start" }); at = blk.getBoundingClientRect().top; still = 0; }
+        else still++;
+        if (++frames < 30 && still < 4) check();
+      });
+    })();
   }
 
   // ---- the domain picker -------------------------------------------------------
@@ -380,7 +424,7 @@ var Areas = (function () {
     renumber();
     EditorView.info();
     PlanList.draw();
-    blk.scrollIntoView({ behavior: motion(), block: "start" });
+    reveal(blk);
   }
 
   $("dpick").addEventListener("click", function (ev) {

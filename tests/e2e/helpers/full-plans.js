@@ -1,9 +1,9 @@
-// Full plans for the editor benchmark: every plan has 12 areas, each with 12
+// Full plans for the editor benchmark and the long-plan journeys: every plan has 12 areas, each with 12
 // objectives, and 8 staff members with a working method for every objective,
 // built with the page's own plan rules from the phrase library.
 "use strict";
 const path = require("path");
-const { Core, LIB } = require(path.join(__dirname, "..", "tests", "web", "load.js"));
+const { Core, LIB } = require(path.join(__dirname, "..", "..", "web", "load.js"));
 
 function fullPlan(k) {
   let doc = Core.plan.newPlan(Core.normalize(null));
