@@ -49,8 +49,8 @@ var Areas = (function () {
   function headHtml(a, k, s, L) {
     var open = !folded[a.id], n = s.areas.length;
     return '<div class="ah"><h3 id="ah-' + esc(a.id) + '"><button type="button" class="fold" data-afold aria-expanded="' + open +
-      '" aria-controls="ab-' + esc(a.id) + '"><span class="chev" aria-hidden="true"></span>' + ic(esc(L.ic)) +
-      '<span class="an">' + (k + 1) + "</span>. " + esc(L.n) + "</button></h3>" +
+      '" aria-controls="ab-' + esc(a.id) + '"><span class="chev" aria-hidden="true"></span><span>' + ic(esc(L.ic)) +
+      '<span class="an">' + (k + 1) + "</span>. " + esc(L.n) + "</span></button></h3>" +
       '<span class="asum" data-asum>' + esc(summary(a)) + "</span>" +
       // The share of objectives reached joins the heading line here.
       '<span class="reach" data-reach hidden></span>' +

@@ -121,10 +121,12 @@ function launch() {
 }
 
 // Opens the main window. With accept, the terms are ticked away first, and
-// the page is ready once the list has been drawn from the stored data.
+// the page is ready once the list has been drawn from the stored data. The
+// system asks for a dark look unless told otherwise (the window follows it
+// while its settings choose no theme).
 async function openMain(browser, app, opts = {}) {
   const ctx = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 }, locale: "he-IL",
-    reducedMotion: "reduce" });
+    reducedMotion: "reduce", colorScheme: opts.colorScheme || "dark" });
   const page = await ctx.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
