@@ -13,7 +13,7 @@ var Areas = (function () {
   "use strict";
   var $ = Base.$, esc = Markup.esc;
   var AUTO = "מתעדכן לבד לפי הסימונים", EDITED = "נערך ידנית";
-  var EDITED_GOAL = "הנוסח שכתבתם בעצמכם";
+  var PICK_GOAL = "בחירת ניסוח מהמאגר...";
 
   var folded = {};    // area id → true while folded to its heading line (for this session)
   var heights = {};   // area id → the body's height when it was last drawn
@@ -27,14 +27,15 @@ var Areas = (function () {
     return '<button type="button" class="chip" data-chip="' + kind + '" data-i="' + i + '" aria-pressed="' + (on ? "true" : "false") + '">' + esc(text) + "</button>";
   }
 
-  // The goal choices; while the goal is edited, a first choice says so, and
-  // choosing any library wording (also the one chosen before) brings it back.
+  // The goal select is a choice of a library wording, not a second copy of
+  // the goal: it rests on its prompt, and the wording the automatic goal uses
+  // now carries a check mark. Choosing any wording (also that one, after the
+  // goal was edited) puts its automatic text into the goal field.
   function goalOptions(a, L, s) {
-    var edited = !a.goalAuto;
-    return (edited ? '<option value="" selected>' + esc(EDITED_GOAL) + "</option>" : "") +
-      L.goals.map(function (t, i) {
-        return '<option value="' + i + '"' + (!edited && i === Math.floor(a.goalI) ? " selected" : "") + ">" + esc(Core.g(t, s)) + "</option>";
-      }).join("");
+    return '<option value="" selected>' + esc(PICK_GOAL) + "</option>" + L.goals.map(function (t, i) {
+      var on = a.goalAuto && i === Math.floor(a.goalI);
+      return '<option value="' + i + '">' + (on ? "✓ " : "") + esc(Core.g(t, s)) + "</option>";
+    }).join("");
   }
 
   // "3 חוזקות · 2 קשיים · 6 יעדים" for the heading line.
@@ -75,7 +76,7 @@ var Areas = (function () {
       '<span class="auto" data-auto="base">' + (a.baseAuto ? AUTO : EDITED) + "</span></div>" +
       '<label class="fld"><span class="cap">' + ic("🏁") + "מטרת על</span>" +
       '<textarea data-af="goal" maxlength="1200" rows="2">' + Markup.taText(Core.goalOf(a, s)) + "</textarea></label>" +
-      '<label class="fld goalsel"><span class="sub">בחירת ניסוח מהמאגר <small>(מחליפה את הנוסח שלמעלה)</small></span>' +
+      '<label class="fld goalsel"><span class="sub">בחירת ניסוח מהמאגר <small>(מחליף את הנוסח שלמעלה)</small></span>' +
       '<select data-af="goalI">' + goalOptions(a, L, s) + "</select></label>" +
       Objectives.html(a, L, s);
   }
@@ -278,7 +279,7 @@ var Areas = (function () {
     } else if (af === "goal") {
       var was = ctx.a.goalAuto;
       now = change(ctx, Core.plan.editGoal(ctx.s, id, el.value));
-      // The choice now says the goal is the teacher's own wording.
+      // No library wording is the goal any more: the check mark goes.
       if (now && was) field(now.blk, "goalI").innerHTML = goalOptions(now.a, Core.dom(now.a.d), now.s);
     } else return false;
     return true;

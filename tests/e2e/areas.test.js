@@ -95,9 +95,13 @@ test("an edited baseline stays through new marks until it is formulated again", 
 test("goal: choosing, editing, choosing again; the first name flows into the goal while the caret stays", async () => {
   const lib = await L();
   const sel = blk().locator('[data-af="goalI"]'), goal = blk().locator('[data-af="goal"]');
-  assert.deepEqual(await sel.locator("option").allTextContents(), await Promise.all(lib.goals.map((t) => g(t))));
+  // A choice of a library wording: it rests on its prompt; the wording in use is checked.
+  const goals = await Promise.all(lib.goals.map((t) => g(t)));
+  assert.deepEqual(await sel.locator("option").allTextContents(), ["בחירת ניסוח מהמאגר..."].concat(goals.map((t, i) => (i ? t : "✓ " + t))));
   await sel.selectOption("1");
   assert.equal(await goal.inputValue(), await g(lib.goals[1]));
+  assert.equal(await sel.inputValue(), "");
+  assert.equal(await sel.locator("option").nth(2).textContent(), "✓ " + goals[1]);
   await goal.fill("מטרה שלי");
   let d = await stored();
   assert.deepEqual([d.students[0].areas[0].goal, d.students[0].areas[0].goalAuto, d.students[0].areas[0].goalI], ["מטרה שלי", false, 1]);
@@ -116,7 +120,7 @@ test("goal: choosing, editing, choosing again; the first name flows into the goa
   const caret = await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionStart]);
   assert.deepEqual(caret, ["fName", 4]);
   assert.ok((await goal.inputValue()).includes("גינה") && !(await goal.inputValue()).includes("דנה"));
-  assert.ok((await sel.locator("option").first().textContent()).includes("גינה"));
+  assert.ok((await sel.locator("option").nth(1).textContent()).includes("גינה"));
   assert.ok((await val('[data-af="base"]')).includes("גינה"));
   assert.equal(await blockKept(), true);
   assert.equal(await page.textContent("#sl .si b"), "גינה כהן");

@@ -118,10 +118,13 @@ test("labels that stay, the goal as a choice, building step by step, a member wi
   const goal = blk.getByRole("textbox", { name: "מטרת על" });
   const choice = blk.getByRole("combobox", { name: /בחירת ניסוח מהמאגר/ });
   const auto0 = await goal.inputValue();
+  assert.equal(await blk.locator("textarea").filter({ hasText: auto0 }).count(), 1, "the goal stands once");
+  assert.equal(await choice.locator("option:checked").textContent(), "בחירת ניסוח מהמאגר...");
   await goal.fill("מטרה שכתבתי");
-  assert.equal(await choice.locator("option:checked").textContent(), "הנוסח שכתבתם בעצמכם");
+  assert.equal(await choice.locator("option", { hasText: "✓" }).count(), 0, "an edited goal is no library wording");
   await choice.selectOption("0");   // the goal that was chosen before
   assert.equal(await goal.inputValue(), auto0);
+  assert.match(await choice.locator("option").nth(1).textContent(), /^✓ /);
   let d = await stored(page);
   assert.deepEqual([d.students[0].areas[0].goalAuto, d.students[0].areas[0].goal], [true, ""]);
 
