@@ -5,10 +5,10 @@
 // belong to Objectives.
 //
 // A full plan holds thousands of fields, so a block's body is drawn when it
-// is needed: at once for the blocks in view, then as blocks come near the
-// view, and the rest one at a time while the page is idle. A body not drawn
-// yet keeps a placeholder of its expected height; whatever it shows is read
-// from the plan when it is drawn, so nothing in it can go stale.
+// is needed: at once for the blocks in view, then as blocks come within a
+// screen of the view. A body not drawn yet keeps a placeholder of its
+// expected height; whatever it shows is read from the plan when it is drawn,
+// so nothing in it can go stale.
 var Areas = (function () {
   "use strict";
   var $ = Base.$, esc = Markup.esc;
@@ -18,7 +18,6 @@ var Areas = (function () {
   var folded = {};    // area id → true while folded to its heading line (for this session)
   var heights = {};   // area id → the body's height when it was last drawn
   var observer = null;
-  var idleJob = 0;
 
   function difText(p) { return Array.isArray(p) ? p[0] : (p && p.t) || ""; }
   function ic(e) { return '<span aria-hidden="true">' + e + "</span> "; }
@@ -139,17 +138,20 @@ var Areas = (function () {
     return Array.prototype.slice.call(document.querySelectorAll("#areas [data-pending]:not([hidden])"));
   }
 
-  // Draws the bodies that lie in the view or within a screen of it, now.
+  // Draws the bodies that lie in the view now; those near it follow from the
+  // observer before they are scrolled to.
   function fillInView() {
     var vh = window.innerHeight || 900;
     // Measured all first: filling one would lay the page out again for the next.
     pendingBodies().filter(function (b) {
       var r = b.getBoundingClientRect();
-      return r.bottom > -vh && r.top < 2 * vh;
+      return r.bottom > 0 && r.top < vh;
     }).forEach(fill);
   }
 
-  // The rest: as they come near the view, and one at a time while idle.
+  // The rest as they come within a screen of the view. Bodies far from where
+  // the teacher works are never drawn, so the page stays small to type in and
+  // quick to leave for another plan.
   function watchRest() {
     if (observer) observer.disconnect();
     var rest = pendingBodies();
@@ -159,21 +161,7 @@ var Areas = (function () {
         entries.forEach(function (e) { if (e.isIntersecting && e.target.hasAttribute("data-pending")) fill(e.target); });
       }, { rootMargin: "100% 0px" });
       rest.forEach(function (b) { observer.observe(b); });
-    }
-    idleFill();
-  }
-
-  function idleFill() {
-    var later = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
-    var cancel = window.cancelIdleCallback || clearTimeout;
-    if (idleJob) cancel(idleJob);
-    idleJob = later(function () {
-      idleJob = 0;
-      var next = pendingBodies()[0];
-      if (!next) return;
-      fill(next);
-      idleFill();
-    }, { timeout: 1500 });
+    } else rest.forEach(fill);
   }
 
   // Notes the height of every drawn body, so a redraw keeps the page's length.
@@ -184,10 +172,14 @@ var Areas = (function () {
   }
 
   // Redraws every area block of the current plan.
+  var drawnPlan = null;
   function draw() {
     var s = Editor.plan(), box = $("areas");
     if (!s || !box) return;
-    noteHeights();
+    // Heights only help when the same plan is drawn again (after a staff change).
+    if (drawnPlan === s.id) noteHeights();
+    else { heights = {}; sample = null; }
+    drawnPlan = s.id;
     box.innerHTML = s.areas.length ? s.areas.map(function (a, k) { return blockHtml(a, k, s); }).join("") :
       '<p class="hint">עוד אין תחומים. לוחצים "➕ הוספת תחום", למשל קריאה או חשבון.</p>';
     fillInView();

@@ -57,8 +57,9 @@ var PlanList = (function () {
     var doc = Editor.data(), next = Core.plan.choose(doc, id);
     if (next === doc) return;
     Editor.replace(next);
-    drawAll();
+    // At the top first, so the editor draws what will be in view.
     window.scrollTo(0, 0);
+    drawAll();
   }
 
   // Creates a plan, puts it first and makes it current; the name field gets the focus.

@@ -282,8 +282,8 @@ test("the plan written through the window comes back intact after a reload; a fi
   await page.reload();
   await page.waitForFunction(() => Editor.arrived());
   assert.deepEqual(await plan(), want);
-  // Blocks out of view are drawn a moment later, while the page is idle.
-  await page.waitForFunction(() => document.querySelector("#areas .area") && !document.querySelector("#areas [data-pending]"));
+  // Blocks out of view are drawn as they come near it.
+  await h.drawAreas(page);
   assert.deepEqual(await fields(), shown);
   assert.equal(await page.locator('[data-chip][aria-pressed="true"]').count(), want.areas.reduce((n, a) => n + a.str.length + a.dif.length, 0));
   await page.evaluate(() => window.scrollTo(0, 0));

@@ -35,10 +35,11 @@ test("a full plan at a glance: drawn as it comes into view, folded to heading li
     };
   });
   assert.equal(first.areas, 12);
-  assert.ok(first.pending >= 8, "blocks out of view wait: " + JSON.stringify(first));
+  assert.ok(first.pending >= 11, "blocks out of view wait: " + JSON.stringify(first));
   assert.ok(first.fields < 400, "far fewer than the 1,300 text boxes of the plan: " + first.fields);
-  await page.waitForFunction(() => !document.querySelector("#areas [data-pending]"));
+  await h.drawAreas(page);
   assert.equal(await page.locator("#main textarea").count(), 1 + 12 * (3 + 12 * 9));
+  await page.evaluate(() => window.scrollTo(0, 0));
 
   const p = await plan(page);
   const L = await page.evaluate(() => LIB.DOMAINS.slice(0, 12).map((d) => [d.ic, d.n]));
@@ -182,7 +183,8 @@ test("the light theme from the settings and from the system; both themes pass th
     await page.goto(app.url);
     await page.waitForFunction(() => Editor.arrived() && document.querySelector("#areas .area"));
     assert.equal(await page.getAttribute("html", "data-theme"), scheme, "the system's preference while the settings say nothing");
-    await page.waitForFunction(() => !document.querySelector("#areas [data-pending]"));
+    await h.drawAreas(page);
+    await page.evaluate(() => window.scrollTo(0, 0));
     violations.push(...await h.axe(page, scheme + " theme"));
     await h.shot(page, "theme-" + scheme);
     await ctx.close();

@@ -177,4 +177,19 @@ async function waitData(app, pred, ms = 4000) {
   }
 }
 
-module.exports = { ROOT, ARTIFACTS, startApp, launch, openMain, axe, shot, waitData, sleep, freePort };
+// Scrolls each area block that is not drawn yet into view until all are
+// (the editor draws a block's body as it comes near the view).
+async function drawAreas(page) {
+  for (let i = 0; i < 100; i++) {
+    const more = await page.evaluate(() => {
+      const b = document.querySelector("#areas [data-pending]:not([hidden])");
+      if (b) b.scrollIntoView();
+      return !!b;
+    });
+    if (!more) return;
+    await sleep(40);
+  }
+  throw new Error("area blocks were never drawn");
+}
+
+module.exports = { ROOT, ARTIFACTS, startApp, launch, openMain, axe, shot, waitData, sleep, freePort, drawAreas };
