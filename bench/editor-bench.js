@@ -3,7 +3,9 @@
 // chromium. Prints, for each caseload and for the empty page (two new plans
 // without areas), the time from navigation to the drawn plan list, from a
 // click on a plan in the list to the next frame, and from a key to the next
-// frame while typing in an objective and in the pupil's name.
+// frame while typing in an objective and in the pupil's name. The list's time
+// is also given from the arrival of the stored data (/api/state), which leaves
+// out the transfer of the file.
 //   node bench/editor-bench.js [caseloads, e.g. 1,130,500] [runs]
 // Uses the built program (PRAVIK_BIN or build/*/src/pravik) and /usr/bin/chromium.
 "use strict";
@@ -61,11 +63,16 @@ async function keys(page, selector, n) {
 
 async function measure(browser, app, doc) {
   app.writeData(doc);
-  const lists = [], opens = [], objKeys = [], nameKeys = [];
+  const lists = [], states = [], opens = [], objKeys = [], nameKeys = [];
   for (let r = 0; r < RUNS; r++) {
     const page = await h.openMain(browser, app, { beforeGoto: (p) => p.addInitScript(watchList) });
     await page.waitForFunction(() => window.__bench.list);
     lists.push(await page.evaluate(() => window.__bench.list));
+    // When the stored data had arrived: the rest of the list's time is the page's own.
+    states.push(await page.evaluate(() => {
+      const e = performance.getEntriesByType("resource").find((r) => r.name.endsWith("/api/state"));
+      return e ? e.responseEnd : NaN;
+    }));
     // Let the opening plan finish whatever it draws after the first frame.
     await page.waitForTimeout(1500);
     const n = doc.students.length;
@@ -82,7 +89,7 @@ async function measure(browser, app, doc) {
     }
     await page.context().close();
   }
-  return { list: median(lists), open: median(opens), obj: median(objKeys), name: median(nameKeys),
+  return { list: median(lists), afterState: median(lists.map((l, i) => l - states[i])), open: median(opens), obj: median(objKeys), name: median(nameKeys),
     objMax: Math.max(...objKeys), nameMax: Math.max(...nameKeys) };
 }
 
@@ -97,7 +104,7 @@ async function measure(browser, app, doc) {
     const ratio = (x, y) => (Number.isFinite(x) && y > 0 ? (x / y).toFixed(1).padStart(6) + "×" : "      –");
     console.log(`medians in ms over ${RUNS} loads (3 openings each); keys: 20 keys, median (max)`);
     const row = (label, m) => console.log(label.padEnd(16) +
-      " list" + fmt(m.list) + ratio(m.list, ref.list) +
+      " list" + fmt(m.list) + ratio(m.list, ref.list) + " (after the data" + fmt(m.afterState) + ")" +
       "   open" + fmt(m.open) + ratio(m.open, ref.open) +
       "   key in objective" + fmt(m.obj) + " (" + fmt(m.objMax).trim() + ")" + ratio(m.obj, ref.obj) +
       "   key in name" + fmt(m.name) + " (" + fmt(m.nameMax).trim() + ")" + ratio(m.name, ref.name));
