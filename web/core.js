@@ -358,6 +358,7 @@ var Core = (function (LIB) {
   function feminine(stem, end) {
     var last = stem.charAt(stem.length - 1);
     if (end === "ה" && last === "ו") return stem.slice(0, -1) + "ה"; // עצמו/ה, שלו/ה
+    if (end === "ה" && last === "ה") return stem; // מתקשה/ה
     if ((end === "ית" || end === "תה") && last === "ה") return stem.slice(0, -1) + end; // נהנה/ית, הופנה/תה
     if (FINAL_FORM[last]) stem = stem.slice(0, -1) + FINAL_FORM[last]; // אובחן/ה
     return stem + end;
