@@ -548,6 +548,7 @@ var Core = (function (LIB) {
   // A phrase that coordinates a second predicate of its own ("[מעתיק|מעתיקה]
   // מהלוח ו[משמיט|משמיטה] מילים", "ולהמתין", "ולא [בוחן|בוחנת]").
   var CHAIN_RE = /(?:^|\s)ו(?:לא\s)?\[|(?:^|\s)ול[\u05D0-\u05EA]/;
+  var INNER_VAV_RE = /\sו[\u05D0-\u05EA]/;
 
   // Joins phrases as `list` does, but the last one comes after "וכן" when it
   // or the one before it holds a "ו" of its own, so that no chain of "ו" runs
@@ -577,8 +578,11 @@ var Core = (function (LIB) {
     }
     return joinItems(groups.map(function (gr) {
       if (gr.items.length === 1) return gr.items[0];
-      var rests = gr.items.map(function (it) { return { f: it.rest, chain: it.chain }; });
-      return { f: gr.w + " " + joinItems(rests), chain: true };
+      // Inside a group any inner "ו" counts ("בתכנון ובארגון"); a group whose
+      // last part came after "וכן" may itself be followed by a plain "ו".
+      var rests = gr.items.map(function (it) { return { f: it.rest, chain: it.chain || INNER_VAV_RE.test(it.rest) }; });
+      var n = rests.length, veken = rests[n - 1].chain || rests[n - 2].chain;
+      return { f: gr.w + " " + joinItems(rests), chain: !veken };
     }));
   }
 

@@ -301,10 +301,13 @@ test("baseline: difficulties that share their first word say it once, and no cha
   const rows = [
     // domain, strengths, difficulties, pupil, baseline
     ["read", [], [1, 5, 6], dana,
-      "דנה מתקשה בצירוף אותיות לכדי הברה ומילה, בקריאת מילים ארוכות (3 הברות ומעלה) ובקריאה ללא ניקוד."],
-    // The group stands where its first member was marked; a chain ends with וכן.
+      "דנה מתקשה בצירוף אותיות לכדי הברה ומילה, בקריאת מילים ארוכות (3 הברות ומעלה) וכן בקריאה ללא ניקוד."],
+    // The group stands where its first member was marked.
     ["read", [], [0, 1, 7, 6], dana,
-      "דנה מבלבלת בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם), מתקשה בצירוף אותיות לכדי הברה ומילה ובקריאה ללא ניקוד וכן מאבדת את המקום בשורה."],
+      "דנה מבלבלת בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם), מתקשה בצירוף אותיות לכדי הברה ומילה וכן בקריאה ללא ניקוד ומאבדת את המקום בשורה."],
+    // Inside a group any inner ו leads to וכן; after it the next phrase takes a plain ו.
+    ["write", [], [0, 7, 4], dana,
+      "דנה מתקשה בתכנון ובארגון הרעיונות לפני הכתיבה וכן בכתיבת חיבור טיעוני בן כמה פסקאות ומשמיטה סימני פיסוק או משתמשת בהם שלא במקומם."],
     // A phrase with a second verb of its own comes after וכן.
     ["motor", [], [0, 3], { g: "m", name: "דן" }, "דן אוחז בעיפרון באחיזה לא יעילה וכן מעתיק מהלוח באיטיות ומשמיט מילים."],
     ["motor", [], [3, 0], { g: "m", name: "דן" }, "דן מעתיק מהלוח באיטיות ומשמיט מילים וכן אוחז בעיפרון באחיזה לא יעילה."],
