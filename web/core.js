@@ -569,9 +569,16 @@ var Core = (function (LIB) {
       var x = list0[i], sp = x.f.indexOf(" ");
       var w = x.t.charAt(0) === "[" && sp > 0 ? x.f.slice(0, sp) : "";
       var item = { f: x.f, rest: sp > 0 ? x.f.slice(sp + 1) : "", chain: CHAIN_RE.test(x.t) };
-      if (w && has(byWord, w)) byWord[w].items.push(item);
-      else {
-        var grp = { w: w, items: [item] };
+      // A phrase with a second predicate of its own goes last in its group, so
+      // that no later part reads as that predicate's object; one per group.
+      var grp0 = w && has(byWord, w) ? byWord[w] : null;
+      if (grp0 && !(item.chain && grp0.chained)) {
+        if (item.chain) grp0.chained = true;
+        grp0.items.push(item);
+      } else if (grp0) {
+        groups.push({ w: "", items: [item] });
+      } else {
+        var grp = { w: w, items: [item], chained: item.chain };
         groups.push(grp);
         if (w) byWord[w] = grp;
       }
@@ -580,9 +587,10 @@ var Core = (function (LIB) {
       if (gr.items.length === 1) return gr.items[0];
       // Inside a group any inner "ו" counts ("בתכנון ובארגון"); a group whose
       // last part came after "וכן" may itself be followed by a plain "ו".
-      var rests = gr.items.map(function (it) { return { f: it.rest, chain: it.chain || INNER_VAV_RE.test(it.rest) }; });
+      var rests = gr.items.map(function (it) { return { f: it.rest, chain: it.chain || INNER_VAV_RE.test(it.rest), last: it.chain }; });
+      rests.sort(function (x, y) { return (x.last ? 1 : 0) - (y.last ? 1 : 0); }); // stable
       var n = rests.length, veken = rests[n - 1].chain || rests[n - 2].chain;
-      return { f: gr.w + " " + joinItems(rests), chain: !veken };
+      return { f: gr.w + " " + joinItems(rests), chain: !veken || rests[n - 1].last };
     }));
   }
 

@@ -313,6 +313,8 @@ test("baseline: difficulties that share their first word say it once, and no cha
     ["motor", [], [3, 0], { g: "m", name: "דן" }, "דן מעתיק מהלוח באיטיות ומשמיט מילים וכן אוחז בעיפרון באחיזה לא יעילה."],
     // Words spelled alike in both genders group as well; a chain inside a group uses וכן too.
     ["lang", [], [0, 1], noa, "נועה מתקשה בהבנת הוראות מורכבות בנות כמה שלבים וכן בשליפת מילים ומחליפה אותן במילים כלליות."],
+    // A phrase with a second verb goes last in its group, whatever the order of marking.
+    ["early", [0, 2, 4], [], noa, "נועה מזהה את הצליל הפותח של מילה וכן חרוז ומציעה מילה מתחרזת וכן מגלה עניין בספרים ובכתוב."],
     // Strengths group the same way; phrases that open with a plain word never group.
     ["emo", [0, 1], [], { g: "m", name: "" }, "התלמיד מזהה רגשות ומכנה אותם בשמם וכן פונה למבוגר ומבקש עזרה בעת הצורך."],
     ["attn", [], [2, 2], noa, "נועה לעיתים קרובות שוכחת ציוד ושיעורי בית ולעיתים קרובות שוכחת ציוד ושיעורי בית."],
