@@ -258,10 +258,11 @@ test("methods: the objective's own first, else the pool in rotation without repe
   }
   // kl has no pool in "math": the generic three, then nothing.
   assert.deepEqual(math.map((x) => x.meth[klId]), [LIB.GEN.kl[0], LIB.GEN.kl[1], LIB.GEN.kl[2], "", ""]);
-  // read: o1, o2, o4 and o3 have no kl method of their own, the pool has two.
+  // read: o2 and o4 have kl methods of their own, o1 and o3 share the pool of two.
   const r = plan({}, ["kl"]);
-  const read = Core.autoObjs(Core.area({ d: "read", dif: [0, 1, 2, 3] }), r);
-  assert.deepEqual(read.map((x) => x.meth[r.staff[0].id]), [kl[0], kl[1], "", ""]);
+  const read = Core.autoObjs(Core.area({ d: "read", dif: [0, 1, 2, 3, 7] }), r);
+  assert.deepEqual(read.map((x) => x.lib), ["o1", "o2", "o4", "o3", "o6"]);
+  assert.deepEqual(read.map((x) => x.meth[r.staff[0].id]), [kl[0], o("o2").meth.kl, o("o4").meth.kl, kl[1], ""]);
 });
 
 test("periodMonths", () => {
@@ -283,8 +284,10 @@ test("fillMeth fills missing methods and keeps written ones", () => {
   const before = JSON.parse(JSON.stringify(a.objs));
   Core.fillMeth(a, s);
   const D = Core.dom("read");
-  // The new member: read's two kl methods, then nothing, never a repeat.
-  assert.deepEqual(a.objs.map((o) => o.meth[kl]), [D.meth.kl[0], D.meth.kl[1], "", ""]);
+  // The new member: o2's own kl method, read's two pool methods round it,
+  // then nothing for the free objective, never a repeat.
+  assert.deepEqual(a.objs.map((o) => o.lib), ["o1", "o2", "o3", ""]);
+  assert.deepEqual(a.objs.map((o) => o.meth[kl]), [D.meth.kl[0], Core.byId(D.obj, "o2").meth.kl, D.meth.kl[1], ""]);
   assert.equal(a.objs[0].meth[mc], "שלי");
   assert.equal(a.objs[0].meth[tm], before[0].meth[tm]);
   assert.equal(a.objs[1].meth[tm], Core.byId(D.obj, a.objs[1].lib).tm);

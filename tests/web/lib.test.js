@@ -279,8 +279,10 @@ test("goals: {שם}, a future-tense verb, and the class level in eight domains",
       if (grades) assert.ok(t.includes("ברמת כיתה {כיתה}"), `${d.id} goal ${i}: class field without "ברמת כיתה"`);
       assert.ok(grades <= 1, `${d.id} goal ${i}: class field twice`);
     });
+    // The first fourteen domains keep their class-level goals; new ones may have one.
     const n = d.goals.filter((t) => t.includes("ברמת כיתה {כיתה}")).length;
-    assert.equal(n, withGrade.includes(d.id) ? 1 : 0, `${d.id}: goals at class level`);
+    if (DOMAIN_TABLE.some((r) => r[0] === d.id)) assert.equal(n, withGrade.includes(d.id) ? 1 : 0, `${d.id}: goals at class level`);
+    else assert.ok(n <= 1, `${d.id}: goals at class level`);
   }
 });
 
