@@ -26,11 +26,12 @@ function localFill(text, st) {
 }
 
 let fill = localFill;
+let Core = null;
 try {
-  const Core = require(path.join(WEB, "core.js"));
+  Core = require(path.join(WEB, "core.js"));
   if (Core && typeof Core.g === "function") fill = Core.g;
 } catch (e) {
-  // core.js missing or not loadable on its own: keep the local filling
+  Core = null; // core.js missing or not loadable on its own: keep the local filling
 }
 
 // Joins phrases the way the baseline does: "A, B וC".
@@ -75,6 +76,10 @@ for (const d of LIB.DOMAINS) {
   d.dif.forEach(([t, o], i) => { note("difficulty", t); both(`d${i}→${o}`, t); });
   console.log(" קו בסיס לדוגמה (כל הסימונים):");
   for (const st of [BOY, GIRL]) {
+    if (Core && typeof Core.baseline === "function") {
+      console.log("  " + Core.baseline(Core.area({ d: d.id, str: d.str.map((_, i) => i), dif: d.dif.map((_, i) => i) }), st));
+      continue;
+    }
     const name = st.name.split(" ")[0];
     const strs = join(d.str.map((t) => fill(t, st)));
     const difs = join(d.dif.map(([t]) => fill(t, st)));
@@ -104,12 +109,6 @@ function three(n) {
   const pick = [0, Math.floor(n / 2), n - 1];
   return pick.filter((x, i) => x >= 0 && pick.indexOf(x) === i);
 }
-let Core = null;
-try {
-  Core = require(path.join(WEB, "core.js"));
-} catch (e) {
-  Core = null;
-}
 if (Core && typeof Core.autoObjs === "function") {
   console.log("\n\n##### תוכניות לדוגמה #####");
   for (const d of LIB.DOMAINS) {
@@ -118,7 +117,7 @@ if (Core && typeof Core.autoObjs === "function") {
     for (const st of [BOY, GIRL]) {
       const s = Core.student(Object.assign({ staff: roles.map((role) => ({ role })) }, st));
       const a = Core.area({ d: d.id, str: three(d.str.length), dif: three(d.dif.length), goalI: d.goals.length - 1,
-        raw: st.g === "m" ? "אובחן/ה בכיתה ג׳\n- נעזר/ת בתזכורות" : "אובחן/ה בכיתה ג׳\n- נעזר/ת בתזכורות" });
+        raw: "אובחן/ה בכיתה ג׳\n- נעזר/ת בתזכורות" });
       console.log(`\n=== ${d.n} (${d.id}) · ${st.name} · חוזקות ${a.str.join(",")} · קשיים ${a.dif.join(",")} ===`);
       console.log(`  קו בסיס: ${Core.baseline(a, s)}`);
       console.log(`  מטרה: ${Core.goalText(a, s)}`);

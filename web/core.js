@@ -561,17 +561,23 @@ var Core = (function (LIB) {
     return head + (a.chain || b.chain ? " וכן " : " ו") + last;
   }
 
-  // Phrases that open with the same word that agrees with the pupil say it
-  // once, in the place of the first of them: "מתקשה בקריאה, בכתיבה ובחשבון".
+  // Phrases that open with the same word that agrees with the pupil, followed
+  // by the same preposition, say the word once, in the place of the first of
+  // them: "מתקשה בקריאה, בכתיבה ובחשבון".
   function joinMarks(list0) {
     var groups = [], byWord = {};
     for (var i = 0; i < list0.length; i++) {
       var x = list0[i], sp = x.f.indexOf(" ");
-      var w = x.t.charAt(0) === "[" && sp > 0 ? x.f.slice(0, sp) : "";
-      var item = { f: x.f, rest: sp > 0 ? x.f.slice(sp + 1) : "", chain: CHAIN_RE.test(x.t) };
+      var rest = sp > 0 ? x.f.slice(sp + 1) : "";
+      // Only parallel parts share the word: all with ב ("מתקשה בקריאה ובכתיבה")
+      // or all with ל ("מתקשה להתחיל ולהתמיד").
+      var c = rest.charAt(0);
+      var w = x.t.charAt(0) === "[" && (c === "ב" || c === "ל") ? x.f.slice(0, sp) : "";
+      var key = w + " " + c;
+      var item = { f: x.f, rest: rest, chain: CHAIN_RE.test(x.t) };
       // A phrase with a second predicate of its own goes last in its group, so
       // that no later part reads as that predicate's object; one per group.
-      var grp0 = w && has(byWord, w) ? byWord[w] : null;
+      var grp0 = w && has(byWord, key) ? byWord[key] : null;
       if (grp0 && !(item.chain && grp0.chained)) {
         if (item.chain) grp0.chained = true;
         grp0.items.push(item);
@@ -580,17 +586,18 @@ var Core = (function (LIB) {
       } else {
         var grp = { w: w, items: [item], chained: item.chain };
         groups.push(grp);
-        if (w) byWord[w] = grp;
+        if (w) byWord[key] = grp;
       }
     }
     return joinItems(groups.map(function (gr) {
       if (gr.items.length === 1) return gr.items[0];
       // Inside a group any inner "ו" counts ("בתכנון ובארגון"); a group whose
-      // last part came after "וכן" may itself be followed by a plain "ו".
+      // last part came after "וכן" and holds no "ו" of its own may itself be
+      // followed by a plain "ו".
       var rests = gr.items.map(function (it) { return { f: it.rest, chain: it.chain || INNER_VAV_RE.test(it.rest), last: it.chain }; });
       rests.sort(function (x, y) { return (x.last ? 1 : 0) - (y.last ? 1 : 0); }); // stable
       var n = rests.length, veken = rests[n - 1].chain || rests[n - 2].chain;
-      return { f: gr.w + " " + joinItems(rests), chain: !veken || rests[n - 1].last };
+      return { f: gr.w + " " + joinItems(rests), chain: !veken || rests[n - 1].chain };
     }));
   }
 

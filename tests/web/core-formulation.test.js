@@ -317,7 +317,12 @@ test("baseline: difficulties that share their first word say it once, and no cha
     // Words spelled alike in both genders group as well; a chain inside a group uses וכן too.
     ["lang", [], [0, 1], noa, "נועה מתקשה בהבנת הוראות מורכבות בנות כמה שלבים וכן בשליפת מילים ומחליפה אותן במילים כלליות."],
     // A phrase with a second verb goes last in its group, whatever the order of marking.
-    ["early", [0, 2, 4], [], noa, "נועה מזהה את הצליל הפותח של מילה וכן חרוז ומציעה מילה מתחרזת וכן מגלה עניין בספרים ובכתוב."],
+    ["lang", [], [1, 0], noa, "נועה מתקשה בהבנת הוראות מורכבות בנות כמה שלבים וכן בשליפת מילים ומחליפה אותן במילים כלליות."],
+    // Only parallel parts share the word (ב with ב, ל with ל).
+    ["early", [0, 2, 4], [], noa, "נועה מזהה חרוז ומציעה מילה מתחרזת, מזהה את הצליל הפותח של מילה ומגלה עניין בספרים ובכתוב."],
+    ["attn", [], [0, 4, 1], noa, "נועה מתקשה להתחיל משימה עצמאית בלי עזרה צמודה ולהתמיד במשימה יותר מכמה דקות וכן מתקשה במעברים בין פעילויות ובין שיעורים."],
+    // A group ending in a ו of its own is followed by וכן.
+    ["comp", [], [0, 4, 7], noa, "נועה מתקשה באיתור מידע מפורש בטקסט וכן בהבנת מאמר עיוני ובזיהוי עמדת הכותב וכן מתקשה לספר מחדש את הנקרא ברצף ובמילים שלה."],
     // Strengths group the same way; phrases that open with a plain word never group.
     ["emo", [0, 1], [], { g: "m", name: "" }, "התלמיד מזהה רגשות ומכנה אותם בשמם וכן פונה למבוגר ומבקש עזרה בעת הצורך."],
     ["attn", [], [2, 2], noa, "נועה לעיתים קרובות שוכחת ציוד ושיעורי בית ולעיתים קרובות שוכחת ציוד ושיעורי בית."],
