@@ -550,55 +550,66 @@ var Core = (function (LIB) {
   var CHAIN_RE = /(?:^|\s)ו(?:לא\s)?\[|(?:^|\s)ול[\u05D0-\u05EA]/;
   var INNER_VAV_RE = /\sו[\u05D0-\u05EA]/;
 
-  // Joins phrases as `list` does, but the last one comes after "וכן" when it
-  // or the one before it holds a "ו" of its own, so that no chain of "ו" runs
-  // through the sentence.
-  function joinItems(items) {
-    if (items.length < 2) return items.length ? items[0].f : "";
-    var a = items[items.length - 2], b = items[items.length - 1];
-    var last = b.f.charAt(0) === "ו" ? b.f.slice(1) : b.f;
+  // "A, B וC", or "A, B וכן C" when `veken`.
+  function joinItems(items, veken) {
+    var n = items.length;
+    if (n < 2) return n ? items[0].f : "";
+    var b = items[n - 1].f, last = b.charAt(0) === "ו" ? b.slice(1) : b;
     var head = items.slice(0, -1).map(function (x) { return x.f; }).join(", ");
-    return head + (a.chain || b.chain ? " וכן " : " ו") + last;
+    return head + (veken ? " וכן " : " ו") + last;
   }
 
-  // Phrases that open with the same word that agrees with the pupil, followed
-  // by the same preposition, say the word once, in the place of the first of
-  // them: "מתקשה בקריאה, בכתיבה ובחשבון".
+  // Joins phrases as `list` does, but the last one comes after "וכן" when it
+  // or the one before it holds a "ו" of its own, or when the two are of
+  // different kinds (a part with ב after one with ל), so that no chain of "ו"
+  // runs through the sentence. Gives the text and whether it ends in a "ו" of
+  // its own.
+  function joinRests(r) {
+    var n = r.length;
+    if (n === 1) return { f: r[0].f, chain: r[0].chain };
+    var veken = r[n - 1].chain || r[n - 2].chain || r[n - 1].c !== r[n - 2].c;
+    return { f: joinItems(r, veken), chain: !veken || r[n - 1].chain };
+  }
+
+  // Phrases that open with the same word that agrees with the pupil say it
+  // once, in the place of the first of them: "מתקשה בקריאה, בכתיבה ובחשבון".
+  // Only parts that go on with ב or ל share the word, those of one kind next
+  // to each other ("מתקשה להתחיל משימה וכן במעברים"). A phrase with a second
+  // predicate of its own goes last, so that no later part reads as that
+  // predicate's object; one such phrase per word.
   function joinMarks(list0) {
     var groups = [], byWord = {};
     for (var i = 0; i < list0.length; i++) {
       var x = list0[i], sp = x.f.indexOf(" ");
-      var rest = sp > 0 ? x.f.slice(sp + 1) : "";
-      // Only parallel parts share the word: all with ב ("מתקשה בקריאה ובכתיבה")
-      // or all with ל ("מתקשה להתחיל ולהתמיד").
-      var c = rest.charAt(0);
+      var rest = sp > 0 ? x.f.slice(sp + 1) : "", c = rest.charAt(0);
       var w = x.t.charAt(0) === "[" && (c === "ב" || c === "ל") ? x.f.slice(0, sp) : "";
-      var key = w + " " + c;
-      var item = { f: x.f, rest: rest, chain: CHAIN_RE.test(x.t) };
-      // A phrase with a second predicate of its own goes last in its group, so
-      // that no later part reads as that predicate's object; one per group.
-      var grp0 = w && has(byWord, key) ? byWord[key] : null;
-      if (grp0 && !(item.chain && grp0.chained)) {
-        if (item.chain) grp0.chained = true;
-        grp0.items.push(item);
-      } else if (grp0) {
-        groups.push({ w: "", items: [item] });
-      } else {
-        var grp = { w: w, items: [item], chained: item.chain };
+      var chain = CHAIN_RE.test(x.t);
+      var grp = w && has(byWord, w) ? byWord[w] : null;
+      if (grp && chain && grp.last) grp = null; // a second such phrase stands alone
+      if (!grp) {
+        grp = { w: w, first: { f: x.f, chain: chain }, kinds: [], by: {}, last: null, n: 0 };
         groups.push(grp);
-        if (w) byWord[key] = grp;
+        if (w && !has(byWord, w)) byWord[w] = grp;
+      }
+      if (!w) continue;
+      var r = { f: rest, c: c, chain: chain || INNER_VAV_RE.test(rest) };
+      grp.n++;
+      if (chain) grp.last = r;
+      else {
+        if (!has(grp.by, c)) { grp.by[c] = []; grp.kinds.push(c); }
+        grp.by[c].push(r);
       }
     }
-    return joinItems(groups.map(function (gr) {
-      if (gr.items.length === 1) return gr.items[0];
-      // Inside a group any inner "ו" counts ("בתכנון ובארגון"); a group whose
-      // last part came after "וכן" and holds no "ו" of its own may itself be
-      // followed by a plain "ו".
-      var rests = gr.items.map(function (it) { return { f: it.rest, chain: it.chain || INNER_VAV_RE.test(it.rest), last: it.chain }; });
-      rests.sort(function (x, y) { return (x.last ? 1 : 0) - (y.last ? 1 : 0); }); // stable
-      var n = rests.length, veken = rests[n - 1].chain || rests[n - 2].chain;
-      return { f: gr.w + " " + joinItems(rests), chain: !veken || rests[n - 1].chain };
-    }));
+    var out = groups.map(function (gr) {
+      if (gr.n < 2) return gr.first;
+      var rests = [];
+      for (var k = 0; k < gr.kinds.length; k++) rests = rests.concat(gr.by[gr.kinds[k]]);
+      if (gr.last) rests.push(gr.last);
+      var j = joinRests(rests);
+      return { f: gr.w + " " + j.f, chain: j.chain };
+    });
+    return out.length < 2 ? (out.length ? out[0].f : "") :
+      joinItems(out, out[out.length - 1].chain || out[out.length - 2].chain);
   }
 
   function baseline(a, s) {
