@@ -373,7 +373,8 @@ test("objectives that a marked strength makes pointless are not built", () => {
     ["math", [2, 1], [0, 1], ["m3", "m4", "m5"]],
     ["comp", [0], [0, 6, 1], ["c2", "c3", "c4"]],
     ["motor", [0], [0, 1], ["f2", "f3", "f4"]],
-    ["early", [0, 1, 2, 3], [], ["e5", "e6"]], // fewer than three when nothing else is left
+    ["early", [0, 1], [0, 1, 2], ["e3", "e4", "e5"]],
+    ["kodesh", [0, 1, 3], [], ["k2", "k3", "k6"]],
   ];
   for (const [d, str, dif, ids] of rows) {
     assert.deepEqual(Core.autoObjs(Core.area({ d, str, dif }), s).map((o) => o.lib), ids, `${d} ${str} ${dif}`);

@@ -185,6 +185,8 @@ test("links and ids: difficulties, objectives, methods, moot strengths and contr
         else for (const i of o.moot) if (!(Number.isInteger(i) && i >= 0 && i < d.str.length)) say(d, `${o.id} moot ${i}`);
       }
     }
+    // With every strength marked the build still finds its three objectives.
+    if (d.obj.filter((o) => !o.moot).length < 3) say(d, "fewer than three objectives that no strength makes pointless");
     for (const pair of d.contra || []) {
       const [si, di] = pair;
       if (pair.length !== 2 || !d.str[si] || !d.dif[di]) say(d, `contra ${pair}`);
