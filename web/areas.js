@@ -37,6 +37,25 @@ var Areas = (function () {
     }).join("");
   }
 
+  // A baseline that still holds a measured blank ("__") says so under the
+  // field; the button selects the next blank so that typing replaces it.
+  var BLANK_TEXT = "✏️ בקו הבסיס יש מספר חסר (__): לוחצים כאן וכותבים אותו.";
+  function blankHint(text) {
+    return '<p class="hint" data-blank' + (Core.blanks(text) ? "" : " hidden") + '><button type="button" data-fill>' + BLANK_TEXT + "</button></p>";
+  }
+  function showBlank(blk) {
+    var ta = blk.querySelector('[data-af="base"]'), hint = blk.querySelector("[data-blank]");
+    if (ta && hint) hint.hidden = !Core.blanks(ta.value);
+  }
+  function selectBlank(ctx) {
+    var ta = ctx.blk.querySelector('[data-af="base"]');
+    var at = ta.value.indexOf(Core.BLANK, ta.selectionEnd || 0);
+    if (at < 0) at = ta.value.indexOf(Core.BLANK);
+    if (at < 0) return showBlank(ctx.blk);
+    ta.focus();
+    ta.setSelectionRange(at, at + Core.BLANK.length);
+  }
+
   // "3 חוזקות · 2 קשיים · 6 יעדים" for the heading line.
   function summary(a) {
     var parts = [];
@@ -71,6 +90,7 @@ var Areas = (function () {
       '<textarea data-af="raw" maxlength="3000" rows="3" placeholder="למשל: קוראת לאט, מתוסכלת מול הכיתה, צריכה עידוד">' + Markup.taText(a.raw) + "</textarea></label>" +
       '<label class="fld"><span class="cap">' + ic("📄") + 'קו בסיס <small>(מנוסח לבד, ואפשר לתקן)</small></span>' +
       '<textarea data-af="base" maxlength="4000" rows="4">' + Markup.taText(Core.baseOf(a, s)) + "</textarea></label>" +
+      blankHint(Core.baseOf(a, s)) +
       '<div class="row"><button type="button" data-regen="base">' + ic("✨") + "ניסוח מחדש</button>" +
       '<span class="auto" data-auto="base">' + (a.baseAuto ? AUTO : EDITED) + "</span></div>" +
       '<label class="fld"><span class="cap">' + ic("🏁") + "מטרת על</span>" +
@@ -239,6 +259,7 @@ var Areas = (function () {
       var a = Core.byId(s.areas, blk.getAttribute("data-aid")), L = a && Core.dom(a.d);
       if (!L || !field(blk, "base")) return;
       if (a.baseAuto) field(blk, "base").value = Core.baseline(a, s);
+      showBlank(blk);
       if (a.goalAuto) field(blk, "goal").value = Core.goalText(a, s);
       field(blk, "goalI").innerHTML = goalOptions(a, L, s);
     });
@@ -251,6 +272,7 @@ var Areas = (function () {
 
   function showBase(ctx) {
     if (ctx.a.baseAuto) field(ctx.blk, "base").value = Core.baseline(ctx.a, ctx.s);
+    showBlank(ctx.blk);
   }
   function showStatus(ctx) {
     ctx.blk.querySelector('[data-auto="base"]').textContent = ctx.a.baseAuto ? AUTO : EDITED;
@@ -267,7 +289,7 @@ var Areas = (function () {
       if (now) showBase(now);
     } else if (af === "base") {
       now = change(ctx, Core.plan.editBase(ctx.s, id, el.value));
-      if (now) showStatus(now);
+      if (now) { showStatus(now); showBlank(now.blk); }
     } else if (af === "goal") {
       var was = ctx.a.goalAuto;
       now = change(ctx, Core.plan.editGoal(ctx.s, id, el.value));
@@ -351,6 +373,7 @@ var Areas = (function () {
   function click(b, ctx) {
     if (b.hasAttribute("data-chip")) return toggleMark(b, ctx);
     if (b.hasAttribute("data-regen")) return regenBase(ctx);
+    if (b.hasAttribute("data-fill")) return selectBlank(ctx);
     if (b.hasAttribute("data-afold")) return setFolded(ctx.blk, b.getAttribute("aria-expanded") === "true");
     if (b.hasAttribute("data-aup")) return moveArea(ctx, false, b);
     if (b.hasAttribute("data-adown")) return moveArea(ctx, true, b);
