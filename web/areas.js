@@ -149,6 +149,7 @@ var Areas = (function () {
     if (!L) return;
     if (observer) observer.unobserve(body);
     body.innerHTML = bodyHtml(a, L, s);
+    Base.hideEmoji(body);
     body.removeAttribute("data-pending");
     body.style.minHeight = "";
     body.style.containIntrinsicSize = "auto " + guess(a, s) + "px";
