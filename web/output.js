@@ -101,8 +101,9 @@ var Output = (function () {
   }
 
   $("pvPrint").addEventListener("click", function () { Base.close("pvDlg"); out("print"); });
-  $("pvPdf").addEventListener("click", function () { Base.close("pvDlg"); out("pdf"); });
-  $("pvWord").addEventListener("click", function () { Base.close("pvDlg"); out("word"); });
+  // The preview stays open after a PDF or Word file, so both can be made in a row.
+  $("pvPdf").addEventListener("click", function () { out("pdf"); });
+  $("pvWord").addEventListener("click", function () { out("word"); });
 
   return { out: out, fname: fname };
 })();
