@@ -123,6 +123,19 @@ var Core = (function (Core, LIB) {
     return r;
   }
 
+  // The formative cell: the evaluation and the latest entry, a paragraph each.
+  function formativeCell(l) {
+    if (!l || !l.length) return cell("");
+    return { paras: l.map(function (t) { return [run(t, { size: 9 })]; }), shade: "" };
+  }
+  // The summative cell: the status (bold) above the measure and time.
+  function summativeCell(status, summary) {
+    if (!status) return cell(summary, { size: 9 });
+    var paras = [[run(status, { b: true, size: 9 })]];
+    if (summary) paras.push([run(summary, { size: 9 })]);
+    return { paras: paras, shade: "" };
+  }
+
   function intModel(v) {
     var c = v.int;
     var ways = c.ways;
@@ -159,7 +172,8 @@ var Core = (function (Core, LIB) {
       blocks.push({ t: "table", widths: [11, 39, 8, 17, 9, 16], rows: a.info.map(infoRow) });
       if (!a.rows.length) return;
       var rows = headRows();
-      a.rows.forEach(function (o) {
+      a.rows.forEach(function (o, i) {
+        var yr = (a.year && a.year[i]) || {};
         var r = [cell(o.t, { b: true, size: 10 })];
         o.main.forEach(function (t) { r.push(cell(t, { size: 10 })); });
         r.push({
@@ -168,7 +182,7 @@ var Core = (function (Core, LIB) {
           }) : [[]],
           shade: ""
         });
-        r.push(cell(""), cell(o.summary, { size: 9 }), cell(""));
+        r.push(formativeCell(yr.formative), summativeCell(yr.status, o.summary), cell(""));
         rows.push(r);
       });
       blocks.push({ t: "table", head: true, rows: rows, widths: widths });

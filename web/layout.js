@@ -154,6 +154,12 @@ var Core = (function (Core, LIB) {
     }).join("") + "</tr>";
   }
 
+  // The summative cell: the objective's status (bold) above its measure and time.
+  function summative(status, summary) {
+    var st = status ? "<b>" + e(status) + "</b>" : "";
+    return st && summary ? st + "<br>" + e(summary) : st || e(summary);
+  }
+
   function intBody(v) {
     var c = v.int;
     var head = intHeader(c.heading, c.logo);
@@ -169,11 +175,12 @@ var Core = (function (Core, LIB) {
     c.areas.forEach(function (a) {
       var inner = '<table class="it"><tbody>' + a.info.map(infoRow).join("") + "</tbody></table>";
       if (a.rows.length) {
-        var rows = a.rows.map(function (r) {
+        var rows = a.rows.map(function (r, i) {
+          var yr = (a.year && a.year[i]) || {};
           var other = r.rest.map(function (p) { return "<b>" + e(p[0]) + "</b> – " + e(p[1]); }).join("<br>");
           return '<tr><td class="y">' + e(r.t) + "</td>" +
             r.main.map(function (t) { return "<td>" + e(t) + "</td>"; }).join("") +
-            "<td>" + other + "</td><td></td><td>" + e(r.summary) + "</td><td></td></tr>";
+            "<td>" + other + "</td><td>" + lines(yr.formative || []) + "</td><td>" + summative(yr.status, r.summary) + "</td><td></td></tr>";
         }).join("");
         inner += '<table class="it im"><thead>' + h1 + h2 + "</thead><tbody>" + rows + "</tbody></table>";
       }
