@@ -79,7 +79,8 @@ var EditorView = (function () {
       '<span class="tools"><button type="button" class="small" id="foldAll">קיפול כל התחומים</button>' +
       '<button type="button" class="small" id="openAll">פתיחת כל התחומים</button></span></div>' +
       '<div id="areas"></div><button type="button" class="gold" id="addArea">➕ הוספת תחום</button></section>' +
-      '<div class="bar" id="bar"><span id="barInfo"></span><span class="bb">' +
+      Reviews.html(s) +
+      '<div class="bar" id="bar"><span id="barInfo"></span>' + Output.kindHtml() + '<span class="bb">' +
       '<button type="button" class="gold" data-out="pv">👁 תצוגה</button>' +
       '<button type="button" data-out="print">🖨️ הדפסה</button>' +
       '<button type="button" data-out="pdf">📄 PDF</button>' +
@@ -108,6 +109,7 @@ var EditorView = (function () {
     if (el.hasAttribute("data-k")) return Details.setDetail(el);
     var f = el.getAttribute("data-f");
     if (f === "label" || f === "name") return Staff.setText(el, f);
+    if (Reviews.owns(el)) return Reviews.input(el);
     var ctx = Areas.context(el);
     if (ctx && !Areas.input(el, ctx)) Objectives.input(el, ctx);
   }
@@ -118,6 +120,8 @@ var EditorView = (function () {
     if (el.hasAttribute("data-k")) return Details.setDetail(el);
     if (el.name === "fG") return Details.setGender(el.value);
     if (el.getAttribute("data-f") === "role") return Staff.changeRole(el);
+    if (el.hasAttribute("data-outkind")) return Output.setKind(el.value);
+    if (Reviews.owns(el)) return Reviews.input(el);
     var ctx = Areas.context(el);
     if (!ctx) return;
     if (el.getAttribute("data-af") === "goalI") Areas.chooseGoal(el, ctx);
@@ -144,6 +148,7 @@ var EditorView = (function () {
     if (b.hasAttribute("data-out")) return Output.out(b.getAttribute("data-out"));
     if (b.hasAttribute("data-jump")) return jump(b.getAttribute("data-jump"));
     if (b.hasAttribute("data-rm")) return Staff.remove(b);
+    if (Reviews.owns(b)) return Reviews.click(b);
     var ctx = Areas.context(b);
     if (ctx) Areas.click(b, ctx);
   }

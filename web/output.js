@@ -7,16 +7,34 @@ var Output = (function () {
 
   function domName(d) { var L = Core.dom(d); return L ? L.n : ""; }
 
+  // What the output buttons put out: the plan itself, or its progress report
+  // (the statuses, entries, charts and meetings of the year). For the session.
+  var KINDS = [["plan", "התוכנית"], ["progress", "דוח התקדמות"]];
+  var kind = "plan";
+  function kindHtml() {
+    return '<label class="outkind"><span class="sub">מפיקים</span><select data-outkind aria-label="מה מפיקים">' +
+      KINDS.map(function (k) {
+        return '<option value="' + k[0] + '"' + (k[0] === kind ? " selected" : "") + ">" + Core.esc(k[1]) + "</option>";
+      }).join("") + "</select></label>";
+  }
+  function setKind(k) {
+    kind = k === "progress" ? "progress" : "plan";
+    $("pvTitle").textContent = kind === "progress" ? "👁 כך ייראה דוח ההתקדמות" : "👁 כך תיראה התוכנית";
+    document.querySelectorAll("[data-outkind]").forEach(function (el) { el.value = kind; });
+  }
+
   // The layout input of the current plan.
   function job() {
     var set = Editor.data().set;
-    return { student: Editor.plan(), wide: set.wide !== false, set: set };
+    var j = { student: Editor.plan(), wide: set.wide !== false, set: set };
+    if (kind === "progress") j.report = "progress";
+    return j;
   }
 
   // The output name of the current plan; the server makes it safe again.
   function fname() {
     var s = Editor.plan() || {};
-    var n = "תח״י - " + (s.name || "");
+    var n = (kind === "progress" ? "דוח התקדמות - " : "תח״י - ") + (s.name || "");
     if (s.grade) n += " - כיתה " + s.grade;
     return n.replace(/[\\/:*?"<>|]/g, " ");
   }
@@ -79,17 +97,42 @@ var Output = (function () {
       .then(function () { savedIn("PDF"); }, failed);
   }
 
+  // An SVG text drawn on a canvas at twice its size, as a PNG data URL.
+  function png(svg) {
+    return new Promise(function (resolve, reject) {
+      var img = new Image();
+      img.onload = function () {
+        var c = document.createElement("canvas");
+        c.width = Core.CHART.w * 2;
+        c.height = Core.CHART.h * 2;
+        var g = c.getContext("2d");
+        g.drawImage(img, 0, 0, c.width, c.height);
+        resolve(c.toDataURL("image/png"));
+      };
+      img.onerror = function () { reject(new Error("לא הצלחנו לצייר את גרף ההתקדמות.")); };
+      img.src = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svg);
+    });
+  }
+
+  // The charts of the plan's objectives as PNG pictures, by objective id.
+  function charts(s) {
+    var pics = {}, jobs = [];
+    s.areas.forEach(function (a) {
+      a.objs.forEach(function (o) {
+        var svg = Core.chart(o, Core.target(o.m));
+        if (svg) jobs.push(png(svg).then(function (u) { pics[o.id] = u; }));
+      });
+    });
+    return Promise.all(jobs).then(function () { return pics; });
+  }
+
   function word() {
     Base.busy("מכינים קובץ Word...");
-    var set = Editor.data().set, doc;
-    try {
-      doc = Core.docx(Editor.plan(), set.wide !== false, set);
-    } catch (e) {
-      failed(e);
-      return Promise.resolve();
-    }
-    return Base.api("/api/docx", { name: fname(), doc: doc })
-      .then(function () { savedIn("Word"); }, failed);
+    var set = Editor.data().set, s = Editor.plan(), name = fname(), report = kind === "progress";
+    return (report ? charts(s) : Promise.resolve(null)).then(function (pics) {
+      var doc = report ? Core.progressDocx(s, set.wide !== false, set, pics) : Core.docx(s, set.wide !== false, set);
+      return Base.api("/api/docx", { name: name, doc: doc });
+    }).then(function () { savedIn("Word"); }, failed);
   }
 
   var RUN = { pv: preview, print: print, pdf: pdf, word: word };
@@ -105,5 +148,5 @@ var Output = (function () {
   $("pvPdf").addEventListener("click", function () { out("pdf"); });
   $("pvWord").addEventListener("click", function () { out("word"); });
 
-  return { out: out, fname: fname };
+  return { out: out, fname: fname, kindHtml: kindHtml, setKind: setKind };
 })();
