@@ -89,7 +89,7 @@ var Reviews = (function () {
   }
 
   function add(kind) {
-    var s = Editor.plan(), next = Core.plan.addReview(s, kind);
+    var s = Editor.plan(), next = Core.plan.addReview(s, kind, Core.ymd());
     if (!next) {
       Base.toast("בתוכנית אחת אפשר לרשום עד 6 פגישות הערכה.", null, true);
       return;
