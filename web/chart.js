@@ -28,7 +28,7 @@ var Core = (function (Core) {
 
   // A number as a short label: at most two decimals, no trailing zeros.
   function num(v) { return String(Math.round(v * 100) / 100); }
-  function dm(d) { var m = /^\d{4}-(\d{2})-(\d{2})$/.exec(d); return m ? +m[2] + "." + +m[1] : ""; }
+  function dm(d) { var m = /^\d{2}(\d{2})-(\d{2})-(\d{2})$/.exec(d); return m ? +m[3] + "." + +m[2] + "." + m[1] : ""; }
   function f(v) { return String(Math.round(v * 10) / 10); }
   function text(x, y, t, anchor, color) {
     return '<text x="' + f(x) + '" y="' + f(y) + '" text-anchor="' + anchor + '" fill="' + (color || INK) + '">' +

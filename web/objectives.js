@@ -48,7 +48,8 @@ var Objectives = (function () {
 
   function entryHtml(e) {
     var bits = [e.value];
-    if (typeof e.num === "number" && String(e.num) !== String(e.value).trim()) bits.push("(" + e.num + ")");
+    // The number apart only when the value does not already show it.
+    if (typeof e.num === "number" && Core.numIn(e.value) !== e.num) bits.push("(" + e.num + ")");
     return '<li data-eid="' + esc(e.id) + '"><span class="ed">' + esc(Core.dmy(e.date)) + "</span> " +
       '<span class="ev">' + esc(bits.join(" ")) + "</span>" + (e.note ? ' <span class="en">' + esc(e.note) + "</span>" : "") +
       '<button type="button" class="x" data-erm title="מחיקת הרישום" aria-label="' + esc("מחיקת הרישום מ-" + Core.dmy(e.date)) + '">×</button></li>';
@@ -68,8 +69,8 @@ var Objectives = (function () {
       }).join("") + "</div>" +
       '<div class="yrb"><div class="yrl"><div class="eadd" role="group" aria-label="רישום התקדמות">' +
       '<input type="date" data-ef="date" aria-label="תאריך הרישום" value="' + esc(Core.ymd()) + '">' +
-      '<input type="text" data-ef="value" maxlength="60" aria-label="מה נמדד" placeholder="מה נמדד, למשל 42 מילים בדקה">' +
-      '<input type="number" data-ef="num" step="any" aria-label="מספר לגרף (לא חובה)" placeholder="מספר">' +
+      '<input type="text" data-ef="value" maxlength="60" aria-label="מה נמדד" placeholder="מה נמדד: 42 מילים בדקה" title="מה נמדד, למשל 42 מילים בדקה או 4 מתוך 5. המספר הראשון נכנס לגרף.">' +
+      '<input type="number" data-ef="num" step="any" aria-label="מספר לגרף (לא חובה)" placeholder="מספר" title="המספר לגרף, כשהוא לא המספר הראשון שבערך">' +
       '<input type="text" data-ef="note" maxlength="300" aria-label="הערה לרישום" placeholder="הערה (לא חובה)">' +
       '<button type="button" data-eadd>➕ רישום</button></div>' +
       '<ul class="elog" data-elog aria-label="רישומי ההתקדמות, החדש למעלה">' + logHtml(o) + "</ul></div>" +

@@ -38,6 +38,8 @@ var Core = (function (Core) {
 
   // "2 מתוך 3 יעדים הושגו" over the objectives that were not stopped.
   function reachedText(a) {
+    // Only once the year is being followed: some objective has a status.
+    if (!a.objs.some(function (o) { return o.status; })) return "";
     var r = typeof Core.reached === "function" ? Core.reached(a) : null;
     if (!r || !r.all) return "";
     return r.done + " מתוך " + r.all + " יעדים הושגו";
