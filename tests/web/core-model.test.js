@@ -294,9 +294,11 @@ test("the official details: each with its limit and normal form; an old plan get
   assert.deepEqual(Object.keys(Core.CMTE), ["place", "elig"]);
   // A plan stored before these fields existed loads with every one of them empty,
   // and everything it had stays as it was.
-  const old = require(path.join(SRC, "tests", "fixtures", "plans", "full.json")).student;
-  const st = Core.student(old);
-  for (const k of ["idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "cNotes", "cRecs"]) assert.equal(st[k], "", k);
+  const NEW = ["idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "cNotes", "cRecs"];
+  const old = Core.student(require(path.join(SRC, "tests", "fixtures", "plans", "full.json")).student);
+  for (const k of NEW) delete old[k];
+  const st = Core.student(JSON.parse(JSON.stringify(old)));
+  for (const k of NEW) assert.equal(st[k], "", k);
   for (const k of Object.keys(old)) assert.deepEqual(st[k], old[k], k);
   assert.deepEqual(JSON.parse(JSON.stringify(Core.student(st))), st);
 });
