@@ -282,6 +282,7 @@ var Core = (function (LIB) {
       hours: hours(o.hours),
       meetDate: ymdText(o.meetDate),
       meetWho: str(o.meetWho, 300),
+      nextDate: ymdText(o.nextDate),
       // The closing page of the integrative form.
       cNotes: str(o.cNotes, 2000),
       cRecs: str(o.cRecs, 2000),

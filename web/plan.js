@@ -14,7 +14,7 @@ var Core = (function (Core, LIB) {
   var COPY_TAIL = " - עותק";
   var NAME_MAX = 60;
   var DETAILS = ["name", "grade", "school", "year", "from", "to", "date", "writer", "notes",
-    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "cNotes", "cRecs"];
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs"];
   var OBJ_TEXTS = ["t", "m", "when"];
   var STAFF_TEXTS = ["label", "name"];
 

@@ -10,7 +10,7 @@ const Core = require(path.join(SRC, "web", "core.js"));
 const KEYS = {
   doc: ["v", "students", "cur", "set"],
   student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes",
-    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "cNotes", "cRecs", "staff", "areas", "ts"],
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts"],
   staff: ["id", "role", "label", "name"],
   area: ["id", "d", "str", "dif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs"],
   obj: ["id", "lib", "t", "m", "when", "meth"],
@@ -284,7 +284,7 @@ test("the official details: each with its limit and normal form; an old plan get
     ["cmDec", "ד".repeat(401), "ד".repeat(400)],
     ["hours", "6", "6"], ["hours", "7.5", "7.5"], ["hours", "7,5", "7.5"], ["hours", " 3 ", "3"], ["hours", 4, "4"],
     ["hours", "7.25", ""], ["hours", "0", ""], ["hours", "41", ""], ["hours", "שש", ""], ["hours", "-2", ""], ["hours", "06", "6"],
-    ["meetDate", "2026-09-20", "2026-09-20"], ["meetDate", "", ""],
+    ["meetDate", "2026-09-20", "2026-09-20"], ["meetDate", "", ""], ["nextDate", "2027-01-10", "2027-01-10"], ["nextDate", "מחר", ""],
     ["meetWho", "מ".repeat(301), "מ".repeat(300)],
     ["cNotes", "ה".repeat(2001), "ה".repeat(2000)], ["cRecs", 5, ""],
   ];
@@ -294,7 +294,7 @@ test("the official details: each with its limit and normal form; an old plan get
   assert.deepEqual(Object.keys(Core.CMTE), ["place", "elig"]);
   // A plan stored before these fields existed loads with every one of them empty,
   // and everything it had stays as it was.
-  const NEW = ["idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "cNotes", "cRecs"];
+  const NEW = ["idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs"];
   const old = Core.student(require(path.join(SRC, "tests", "fixtures", "plans", "full.json")).student);
   for (const k of NEW) delete old[k];
   const st = Core.student(JSON.parse(JSON.stringify(old)));
