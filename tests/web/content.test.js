@@ -22,7 +22,7 @@ function view(name, { set = {}, wide, student } = {}) {
 }
 
 const LOGO = fixture("mixed").set.logo;
-const S = (who) => [who, "חתימה:"];
+const S = (who) => [who, "חתימה:", "תאריך:"];
 
 test("titles, template, orientation, headings and the credit", () => {
   const cases = [
@@ -43,7 +43,7 @@ test("titles, template, orientation, headings and the credit", () => {
     const label = c.name + " " + JSON.stringify(c.set || {}) + " wide=" + c.wide;
     const v = view(c.name, c);
     assert.deepEqual([v.tpl, v.wide], [c.tpl, c.want === undefined ? c.wide !== false : c.want], label);
-    assert.deepEqual(v.title, { print: c.print, word: c.word }, label);
+    assert.deepEqual([v.title.print, v.title.word], [c.print, c.word], label);
     assert.equal(v.credit, Core.CREDIT, label);
     assert.equal(v.std.heading, "תוכנית חינוכית יחידנית (תח״י)", label);
     assert.deepEqual([v.int.heading, v.int.logo], [c.int, c.logo], label);
@@ -156,7 +156,7 @@ test("integrative part: main and other columns, teachers, summaries, signatures"
         { t: "לצרף עיצור ותנועה לצירוף", main: ["צירופים בכרטיסיות.", ""], rest: [["קלינאית תקשורת", "הפרדת צלילים במילה."]], summary: "ינואר 2026" },
         { t: "לקרוא מילים בנות שתי הברות", main: ["", ""], rest: [], summary: "40 צירופים בדקה" }
       ],
-      sig: [S("מורה להוראה מתקנת (שירה גל)"), S("מחנך (יואב)"), S("קלינאית תקשורת"), ["חתימת הורים:"]]
+      sig: [S("מורה להוראה מתקנת (שירה גל)"), S("מחנך (יואב)"), S("קלינאית תקשורת"), ["חתימת הורים:", "תאריך:"]]
     },
     {
       // Only the first two non-parents are main; the third joins the parents in "אחר", in staff order.
@@ -169,7 +169,7 @@ test("integrative part: main and other columns, teachers, summaries, signatures"
         { t: "לצרף עיצור ותנועה לצירוף", main: ["", "הפרדת צלילים במילה."], rest: [["מורה להוראה מתקנת", "צירופים בכרטיסיות."]], summary: "ינואר 2026" },
         { t: "לקרוא מילים בנות שתי הברות", main: ["", ""], rest: [], summary: "40 צירופים בדקה" }
       ],
-      sig: [S("מחנך"), S("קלינאית תקשורת (דנה)"), S("מורה להוראה מתקנת"), ["חתימת הורים:"]]
+      sig: [S("מחנך"), S("קלינאית תקשורת (דנה)"), S("מורה להוראה מתקנת"), ["חתימת הורים:", "תאריך:"]]
     },
     {
       // Only parents: no main column, "דרכי הוראה" covers "אחר" alone.
@@ -179,18 +179,18 @@ test("integrative part: main and other columns, teachers, summaries, signatures"
         { t: "לצרף עיצור ותנועה לצירוף", main: [], rest: [], summary: "ינואר 2026" },
         { t: "לקרוא מילים בנות שתי הברות", main: [], rest: [], summary: "40 צירופים בדקה" }
       ],
-      sig: [["חתימת הורים:"]]
+      sig: [["חתימת הורים:", "תאריך:"]]
     },
     {
       // No staff: the writer is the teacher.
       name: "nostaff", main: [], teachers: "ליאת",
       rows: [{ t: "לספור קדימה ואחורה עד 100", main: [], rest: [], summary: "ללא טעויות · דצמבר 2025" }],
-      sig: [["חתימת הורים:"]]
+      sig: [["חתימת הורים:", "תאריך:"]]
     },
     {
       // Nobody named and no writer: the teacher cell stays empty.
       name: "noareas", student: { areas: [{ id: "a", d: "math" }], staff: [{ id: "s1", role: "tm" }, { id: "s2", role: "yz" }] },
-      main: ["מורה להוראה מתקנת", "יועצת"], teachers: "", rows: [], sig: [S("מורה להוראה מתקנת"), S("יועצת"), ["חתימת הורים:"]]
+      main: ["מורה להוראה מתקנת", "יועצת"], teachers: "", rows: [], sig: [S("מורה להוראה מתקנת"), S("יועצת"), ["חתימת הורים:", "תאריך:"]]
     }
   ];
   for (const c of cases) {
@@ -201,7 +201,7 @@ test("integrative part: main and other columns, teachers, summaries, signatures"
     assert.equal(n.ways, c.main.length + 1, label);
     assert.deepEqual(n.areas[0].rows, c.rows, label);
     assert.equal(n.areas[0].info[1][1][1], c.teachers, label);
-    assert.deepEqual(n.boxes, ["הערות ושינויים משמעותיים במהלך השנה", "המלצות"], label);
+    assert.deepEqual(n.boxes, [["הערות ושינויים משמעותיים במהלך השנה", ""], ["המלצות", ""]], label);
     assert.deepEqual(n.signatures, c.sig, label);
     // intCols and restText give the same split.
     const st = Core.student(Object.assign(fixture(c.name).student, c.student));
@@ -260,6 +260,6 @@ test("the content is plain data: texts as written, the input untouched, any inpu
   for (const bad of [undefined, null, 7, "x", [1]]) {
     const d = plain(Core.content(bad, bad, bad));
     assert.deepEqual([d.tpl, d.wide, d.title.print, d.std.areas, d.int.signatures], ["std", true, "תח״י - תלמיד", [],
-      [S("מורה להוראה מתקנת"), S("מחנכת"), ["חתימת הורים:"]]]);
+      [S("מורה להוראה מתקנת"), S("מחנכת"), ["חתימת הורים:", "תאריך:"]]]);
   }
 });

@@ -138,16 +138,21 @@ test("standard template: blocks in order, details rows, staff and notes", () => 
 
 test("standard objectives table: widths, header and rows", () => {
   const cases = [
+    // The date column is wide enough for a date at size 9: 8 % across, 11 % upright.
     { name: "full", wide: true, widths: [22, 20, 20, 20, 10, 8] },
-    { name: "full", wide: false, widths: [26, 18, 18, 18, 10, 8] },
+    { name: "full", wide: false, widths: [26, 17, 17, 17, 10, 11] },
     { name: "nostaff", wide: true, widths: [22, 10, 8] },
-    { name: "nostaff", wide: false, widths: [26, 10, 8] },
+    { name: "nostaff", wide: false, widths: [26, 10, 11] },
     { name: "mixed", set: { tpl: "std" }, wide: true, widths: [22, 15, 15, 15, 15, 10, 8] }
   ];
   for (const c of cases) {
     const objTables = tables(model(c.name, c)).filter((t) => t.head);
     assert.ok(objTables.length > 0, c.name);
-    for (const t of objTables) assert.deepEqual(t.widths, c.widths, c.name + " " + c.wide);
+    for (const t of objTables) {
+      assert.deepEqual(t.widths, c.widths, c.name + " " + c.wide);
+      // The header row is kept with the first objective; a row never splits (the writer's rule).
+      assert.equal(t.lead, 1);
+    }
   }
   const t = tables(model("full")).filter((x) => x.head)[0];
   const H = (text, size) => ({ paras: [[Object.assign({ text, b: true, color: "FFFFFF" }, size ? { size } : {})]], shade: "1D3A7A" });
@@ -156,12 +161,12 @@ test("standard objectives table: widths, header and rows", () => {
   const C = (text) => ({ paras: [[{ text, size: 10 }]], shade: "" });
   assert.deepEqual(t.rows[2], [{ paras: [[{ text: "2. להבחין בין אותיות דומות (ב/כ, ד/ר, ה/ח) בקריאת מילים", b: true }]], shade: "F6F8FC" },
     C("תרגול ממוקד של זוגות אותיות בעזרת כרטיסיות והמחשה."), C("סימון אותיות דומות בצבעים בדפי העבודה."), C(""),
-    C("ב-90% דיוק"), C("נובמבר 2025")]);
+    C("ב-90% דיוק"), { paras: [[{ text: "נובמבר 2025", size: 9 }]], shade: "" }]);
   assert.equal(t.rows.length, 4);
 });
 
 test("standard signatures: three to a row, parents cell unless a parent is on the staff", () => {
-  const S = (who) => who + "\nחתימה: ________";
+  const S = (who) => who + "\nחתימה: ________\nתאריך: ________";
   const cases = [
     { name: "full", rows: [[S("מורה להוראה מתקנת (מירב כהן)"), S("מחנכת (רונית)"), S("הורים")]] },
     { name: "nostaff", rows: [[S("הורים"), "", ""]] },
@@ -234,7 +239,7 @@ test("integrative template: pages, heading, information and objectives tables", 
   assert.deepEqual(recs.rows[0][0].paras, [[{ text: "המלצות", b: true, color: "1F5F8B" }]]);
   assert.equal(recs.height, 110);
   assert.deepEqual([sig.height, sig.widths], [40, undefined]);
-  assert.deepEqual(rowTexts(sig), [["מורה להוראה מתקנת (שירה גל)\nחתימה:", "מחנך (יואב)\nחתימה:", "קלינאית תקשורת\nחתימה:", "חתימת הורים:"]]);
+  assert.deepEqual(rowTexts(sig), [["מורה להוראה מתקנת (שירה גל)\nחתימה:\nתאריך:", "מחנך (יואב)\nחתימה:\nתאריך:", "קלינאית תקשורת\nחתימה:\nתאריך:", "חתימת הורים:\nתאריך:"]]);
 });
 
 test("integrative template over other staffs and plans", () => {
@@ -265,7 +270,7 @@ test("integrative template over other staffs and plans", () => {
     if (c.widths) assert.equal(objs[0].rows[0][1].span, c.widths.length - 4, label);
     const last = doc.blocks[doc.blocks.length - 1];
     assert.equal(last.rows[0].length, c.sig, label);
-    assert.equal(cellText(last.rows[0][c.sig - 1]), "חתימת הורים:");
+    assert.equal(cellText(last.rows[0][c.sig - 1]), "חתימת הורים:\nתאריך:");
   }
   // The teachers text falls back to the writer.
   assert.equal(rowTexts(model("nostaff", { set: { tpl: "int" } }).blocks[1])[1][3], "ליאת");

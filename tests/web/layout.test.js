@@ -98,12 +98,12 @@ test("standard blocks: staff and notes lines, areas with their boxes, signatures
       team: "הצוות המטפל: מורה להוראה מתקנת (מירב כהן) · מחנכת (רונית) · הורים",
       areas: ["1. קריאה: פענוח ושטף", "2. חשבון: מושגי יסוד ופעולות", "3. קשב, ריכוז והתארגנות"],
       tables: [true, true, false],
-      sig: ["מורה להוראה מתקנת (מירב כהן)\nחתימה:", "מחנכת (רונית)\nחתימה:", "הורים\nחתימה:"]
+      sig: ["מורה להוראה מתקנת (מירב כהן)\nחתימה:\nתאריך:", "מחנכת (רונית)\nחתימה:\nתאריך:", "הורים\nחתימה:\nתאריך:"]
     },
-    { name: "nostaff", team: null, areas: ["1. חשבון: מושגי יסוד ופעולות"], tables: [true], sig: ["הורים\nחתימה:"] },
+    { name: "nostaff", team: null, areas: ["1. חשבון: מושגי יסוד ופעולות"], tables: [true], sig: ["הורים\nחתימה:\nתאריך:"] },
     {
       name: "noareas", team: "הצוות המטפל: מורה להוראה מתקנת · יועצת (עדי)", areas: [], tables: [],
-      sig: ["מורה להוראה מתקנת\nחתימה:", "יועצת (עדי)\nחתימה:", "הורים\nחתימה:"]
+      sig: ["מורה להוראה מתקנת\nחתימה:\nתאריך:", "יועצת (עדי)\nחתימה:\nתאריך:", "הורים\nחתימה:\nתאריך:"]
     }
   ];
   for (const c of cases) {
@@ -112,7 +112,7 @@ test("standard blocks: staff and notes lines, areas with their boxes, signatures
     assert.deepEqual(team.map(H.text), c.team ? [c.team] : [], c.name);
     assert.deepEqual(H.byClass(doc, "nt").map(H.text), st.notes ? ["רקע כללי: " + st.notes] : [], c.name);
     const areas = H.byClass(doc, "ar");
-    assert.deepEqual(areas.map((a) => H.text(H.kids(a, "h2")[0])), c.areas, c.name);
+    assert.deepEqual(areas.map((a) => H.text(H.byTag(a, "h2")[0])), c.areas, c.name);
     areas.forEach((a, i) => {
       const boxes = H.byClass(a, "bx").map(H.text);
       assert.deepEqual(boxes, ["קו בסיס" + Core.baseOf(st.areas[i], st), "מטרת על" + Core.goalOf(st.areas[i], st)], c.name);
@@ -184,22 +184,22 @@ test("integrative layout: main and other columns, pages, headers and signatures"
   assert.deepEqual(H.kids(pages[2]).map((el) => el.attrs.class), ["ih", "ib", "ib", "it"]);
   assert.deepEqual(H.byClass(pages[2], "ib").map(H.text), ["הערות ושינויים משמעותיים במהלך השנה", "המלצות"]);
   assert.deepEqual(H.byTag(pages[2], "td").map(H.text),
-    ["מורה להוראה מתקנת (שירה גל)\nחתימה:", "מחנך (יואב)\nחתימה:", "קלינאית תקשורת\nחתימה:", "חתימת הורים:"]);
+    ["מורה להוראה מתקנת (שירה גל)\nחתימה:\nתאריך:", "מחנך (יואב)\nחתימה:\nתאריך:", "קלינאית תקשורת\nחתימה:\nתאריך:", "חתימת הורים:\nתאריך:"]);
 });
 
 test("integrative layout over the other plans: defaults, spans, teachers text, pages", () => {
   const cases = [
     // Settings without title or logo; wide false is ignored.
     { name: "full", wide: false, pages: 4, title: "תח״י אינטגרטיבי", logo: false, teachers: "מירב כהן, רונית", span: "3",
-      sig: ["מורה להוראה מתקנת (מירב כהן)\nחתימה:", "מחנכת (רונית)\nחתימה:", "חתימת הורים:"] },
+      sig: ["מורה להוראה מתקנת (מירב כהן)\nחתימה:\nתאריך:", "מחנכת (רונית)\nחתימה:\nתאריך:", "חתימת הורים:\nתאריך:"] },
     // Only parents: "דרכי הוראה" spans the single "אחר" column.
     { name: "full", student: { staff: [{ id: "s3", role: "hr", name: "דוד" }] }, pages: 4, title: "תח״י אינטגרטיבי", logo: false,
-      teachers: "דוד", span: "1", sig: ["חתימת הורים:"] },
+      teachers: "דוד", span: "1", sig: ["חתימת הורים:\nתאריך:"] },
     // No staff: the writer is the teacher.
-    { name: "nostaff", pages: 2, title: "תח״י אינטגרטיבי", logo: false, teachers: "ליאת", span: "1", sig: ["חתימת הורים:"] },
+    { name: "nostaff", pages: 2, title: "תח״י אינטגרטיבי", logo: false, teachers: "ליאת", span: "1", sig: ["חתימת הורים:\nתאריך:"] },
     // No areas: only the closing page; no named member and no writer leaves the teacher cell empty.
     { name: "noareas", pages: 1, title: "תח״י אינטגרטיבי", logo: true, teachers: null, span: null,
-      sig: ["מורה להוראה מתקנת\nחתימה:", "יועצת (עדי)\nחתימה:", "חתימת הורים:"] }
+      sig: ["מורה להוראה מתקנת\nחתימה:\nתאריך:", "יועצת (עדי)\nחתימה:\nתאריך:", "חתימת הורים:\nתאריך:"] }
   ];
   for (const c of cases) {
     const { parts, doc } = lay(c.name, { set: { tpl: "int" }, wide: c.wide, student: c.student });
