@@ -190,7 +190,7 @@ var Output = (function () {
   // PDF and Word of the plan itself pass the check first.
   function out(k, fromPreview) {
     if (!RUN[k]) return;
-    if (!fromPreview) view = "plan";
+    if (!fromPreview && k !== "pv") view = "plan";
     if (!ready()) return;
     if (k !== "pv" && view === "plan" && checked(k)) return;
     return RUN[k]();
