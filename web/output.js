@@ -169,6 +169,13 @@ var Output = (function () {
     if (!faults.length) return false;
     var list = $("chkList");
     list.textContent = "";
+    // A warning of the readiness check moves into the panel, where it cannot
+    // cover the panel's buttons.
+    var strip = $("toast");
+    if (!strip.hidden && !strip.classList.contains("bad")) {
+      faults = [{ msg: $("toastText").textContent, at: null }].concat(faults);
+      $("toastX").click();
+    }
     faults.forEach(function (f) {
       var li = document.createElement("li");
       var t = document.createElement("span");
@@ -178,7 +185,7 @@ var Output = (function () {
       b.textContent = "✏️ לתיקון";
       b.addEventListener("click", function () { goTo(f.at); });
       li.appendChild(t);
-      li.appendChild(b);
+      if (f.at) li.appendChild(b);
       list.appendChild(li);
     });
     pending = k;

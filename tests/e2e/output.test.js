@@ -555,7 +555,10 @@ test("the check before output: an incomplete plan's faults, each button at its f
   assert.deepEqual(sent, []);
   const faults = await page.evaluate(() => Core.check(Editor.plan()));
   const lines = await page.locator("#chkList li span").allTextContents();
-  assert.deepEqual(lines, faults.map((f) => f.msg));
+  // The readiness warning of the short area moves into the panel, first and without a button.
+  assert.deepEqual(lines, ["שימו לב: בתחום \"" + MATH + "\" יש פחות מ-3 יעדים."].concat(faults.map((f) => f.msg)));
+  assert.equal(await page.locator("#chkList li").first().locator("button").count(), 0);
+  assert.equal(await page.isVisible("#toast"), false, "no message strip over the panel");
   for (const want of ["חסר סוף תקופת התוכנית", "ספרת הביקורת של מספר הזהות", "ביעד 1 בתחום \"קריאה: פענוח ושטף\" חסר מדד הצלחה",
     "ביעד 2 בתחום \"קריאה: פענוח ושטף\" חסר מועד הערכה", "סומנו יחד חוזקה וקושי שסותרים", "אותו משפט חוזר",
     "קו הבסיס עדיין בנוסח האוטומטי", "ביעד 3 בתחום \"קריאה: פענוח ושטף\" אין אף דרך עבודה"]) {
@@ -566,7 +569,7 @@ test("the check before output: an incomplete plan's faults, each button at its f
   // Every button closes the panel and puts the focus in the field that mends the fault.
   for (let i = 0; i < faults.length; i++) {
     if (!(await page.isVisible("#chkDlg"))) await page.click('[data-out="pdf"]');
-    await page.locator("#chkList li button").nth(i).click();
+    await page.locator("#chkList li").nth(i + 1).locator("button").click();
     await page.waitForFunction(() => document.getElementById("chkDlg").hidden);
     await page.waitForFunction(() => document.activeElement && document.activeElement.matches("[data-k], [data-of], [data-om], [data-af], [data-chip]"));
     const at = faults[i].at;
