@@ -49,6 +49,27 @@ function withSet(f, set, wide, view) {
   return input;
 }
 
+// The full plan with a date in every objective's time of assessment and in
+// its first measure: dates in the narrowest columns of both templates.
+function dated() {
+  const f = official();
+  f.student.areas.forEach((a) => a.objs.forEach((o, i) => {
+    o.when = "20.06.2027";
+    if (!i) o.m = "עד 15.01.2027";
+  }));
+  return f;
+}
+
+// The full plan with n objectives in its first area: moves the second area's
+// heading down the page, one objective at a time.
+function longFirst(n) {
+  const f = fixture("full");
+  const a0 = f.student.areas[0], o0 = a0.objs[0];
+  a0.objs = Array.from({ length: n }, (_, i) => Object.assign({}, o0, { id: "x" + i, t: "יעד מספר " + (i + 1) + " בתחום הראשון" }));
+  f.student.areas[1].objs[0].t = "ראשוןבשני לשלוף עובדות חיבור וחיסור";
+  return f;
+}
+
 // The full plan with every official detail filled in and the closing notes written.
 function official() {
   const f = fixture("full");
@@ -137,7 +158,7 @@ function wordPages(docx, outDir, name) {
   }
 }
 
-module.exports = { coreScript, kitPage, fixture, withSet, official, VARIANTS, render };
+module.exports = { coreScript, kitPage, fixture, withSet, official, dated, longFirst, VARIANTS, render };
 
 if (require.main === module) {
   const out = process.argv[2] ||

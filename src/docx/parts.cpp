@@ -84,6 +84,20 @@ std::string documentXML(WriteState& st, const Doc& doc) {
         blockXML(out, st, b);
         if (out.size() > st.limit) return out;
     }
+    // The body cannot end with a table, so a table is followed by a spacer
+    // paragraph; at the very end that paragraph alone could push onto an
+    // empty last page, so there it is made one twentieth of a point tall.
+    if (!doc.blocks.empty() && doc.blocks.back().t == "table") {
+        std::string spacer;
+        WriteState none;
+        paraXMLKeep(spacer, none, {}, "", "", 12, 4, false);
+        if (out.ends_with(spacer)) {
+            out.resize(out.size() - spacer.size());
+            out +=
+                "<w:p><w:pPr><w:bidi/><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" "
+                "w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr></w:pPr></w:p>";
+        }
+    }
     const PageSize page = pageSize(doc.wide);
     out += "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rFoot\"/><w:pgSz w:w=\"";
     appendInt(out, page.width);
