@@ -58,9 +58,10 @@ var Core = (function (Core, LIB) {
   }
 
   // The date column's share of the text width: a date at size 9 with the
-  // cell margins needs about 56 points, so a date never breaks (the upright
-  // text width is 510 points, the landscape one 756).
-  function dateCol(wide) { return wide ? 8 : 11; }
+  // cell margins needs up to 62 points in the fonts readers put in for
+  // Arial, so a date never breaks (the upright text width is 510 points,
+  // the landscape one 756).
+  function dateCol(wide) { return wide ? 9 : 13; }
 
   function objTable(head, rows, wide) {
     var ow = wide ? 22 : 26;

@@ -174,19 +174,19 @@ void footerField(std::string& out, std::string_view instr) {
 }  // namespace
 
 std::string footerXML(const Doc& doc) {
-    // One centred line: "עמוד X מתוך Y", then the credit.
+    // One centred line: the credit, then "עמוד X מתוך Y", as on the printed pages.
     std::string out(kDecl);
     out += "<w:ftr xmlns:w=\"";
     out += kW;
     out += "\"><w:p><w:pPr><w:bidi/><w:spacing w:before=\"0\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr>";
+    if (!doc.credit.empty()) {
+        footerRun(out, doc.credit);
+        footerRun(out, " \u00B7 ");
+    }
     footerRun(out, "\u05E2\u05DE\u05D5\u05D3 ");  // "עמוד "
     footerField(out, "PAGE");
     footerRun(out, " \u05DE\u05EA\u05D5\u05DA ");  // " מתוך "
     footerField(out, "NUMPAGES");
-    if (!doc.credit.empty()) {
-        footerRun(out, " \u00B7 ");
-        footerRun(out, doc.credit);
-    }
     out += "</w:p></w:ftr>";
     return out;
 }

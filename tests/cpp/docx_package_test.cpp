@@ -174,12 +174,12 @@ TEST(DocxPackage, EmptyDocumentHoldsOnlyTheSection) {
 
 TEST(DocxPackage, FooterAndCoreCarryTheDocument) {
     const Doc d = twoPictures(true);
-    // The footer: "עמוד", the PAGE field, "מתוך", the NUMPAGES field, then
-    // the credit, all in one centred right-to-left paragraph.
+    // The footer: the credit, "עמוד", the PAGE field, "מתוך", the NUMPAGES
+    // field, all in one centred right-to-left paragraph.
     const std::string ftr = footerXML(d);
-    std::vector<std::string> order = {"עמוד ", "fldCharType=\"begin\"", "> PAGE <", "fldCharType=\"end\"",
+    std::vector<std::string> order = {"נכתב ב-Pravik · torvane.example", " · ", "עמוד ", "fldCharType=\"begin\"", "> PAGE <", "fldCharType=\"end\"",
                                       " מתוך ", "fldCharType=\"begin\"", "> NUMPAGES <",
-                                      "fldCharType=\"end\"", "נכתב ב-Pravik · torvane.example"};
+                                      "fldCharType=\"end\""};
     std::size_t at = 0;
     for (const std::string& w : order) {
         at = ftr.find(w, at);

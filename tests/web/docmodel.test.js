@@ -138,12 +138,12 @@ test("standard template: blocks in order, details rows, staff and notes", () => 
 
 test("standard objectives table: widths, header and rows", () => {
   const cases = [
-    // The date column is wide enough for a date at size 9: 8 % across, 11 % upright.
-    { name: "full", wide: true, widths: [22, 20, 20, 20, 10, 8] },
-    { name: "full", wide: false, widths: [26, 17, 17, 17, 10, 11] },
-    { name: "nostaff", wide: true, widths: [22, 10, 8] },
-    { name: "nostaff", wide: false, widths: [26, 10, 11] },
-    { name: "mixed", set: { tpl: "std" }, wide: true, widths: [22, 15, 15, 15, 15, 10, 8] }
+    // The date column is wide enough for a date at size 9: 9 % across, 13 % upright.
+    { name: "full", wide: true, widths: [22, 19, 19, 19, 10, 9] },
+    { name: "full", wide: false, widths: [26, 17, 17, 17, 10, 13] },
+    { name: "nostaff", wide: true, widths: [22, 10, 9] },
+    { name: "nostaff", wide: false, widths: [26, 10, 13] },
+    { name: "mixed", set: { tpl: "std" }, wide: true, widths: [22, 14, 14, 14, 14, 10, 9] }
   ];
   for (const c of cases) {
     const objTables = tables(model(c.name, c)).filter((t) => t.head);
