@@ -77,6 +77,7 @@ test("plan text that looks like markup stays text in both layouts", async () => 
 
 test("the style sheets take effect", async () => {
   const px = (mm) => (mm * 96) / 25.4;
+  const px14 = px(14);
   const cases = [
     { tpl: "std", checks: [
       ["body", "direction", "rtl"], ["body", "font-size", "14px"], ["body", "background-color", "rgb(233, 237, 245)"],
@@ -97,7 +98,7 @@ test("the style sheets take effect", async () => {
       [".ip + .ip", "break-before", "page"], [".it td", "border-top-color", "rgb(34, 34, 34)"], [".it td", "border-top-style", "solid"],
       [".it .k", "white-space", "nowrap"], [".it .k", "font-weight", "700"], [".im th", "vertical-align", "middle"],
       [".im td.y", "font-weight", "700"], [".im tr", "break-inside", "avoid"], [".im thead", "display", "table-header-group"],
-      [".ib", "min-height", px(28).toFixed(4)], [".ib .bt", "color", "rgb(31, 95, 139)"], [".sg td", "height", px(14).toFixed(4)]
+      [".ib", "min-height", px(28).toFixed(4)], [".ib .bt", "color", "rgb(31, 95, 139)"]
     ] }
   ];
   for (const c of cases) {
@@ -115,6 +116,11 @@ test("the style sheets take effect", async () => {
       return v;
     }), c.checks);
     assert.deepEqual(got, c.checks.map((x) => x[2]), c.tpl + ": " + JSON.stringify(c.checks.map((x, i) => x[0] + " " + x[1] + "=" + got[i])));
+    if (c.tpl === "int") {
+      // The signature cells are 14 mm tall at least; the name, signature and date lines may make them taller.
+      const hs = await page.evaluate(() => [...document.querySelectorAll(".sg td")].map((td) => td.getBoundingClientRect().height));
+      assert.ok(hs.length && hs.every((x) => x >= px14 - 0.5), JSON.stringify(hs));
+    }
   }
 });
 
