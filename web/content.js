@@ -254,6 +254,7 @@ var Core = (function (Core, LIB, PLAIN) {
       });
       return {
         id: m.id,
+        title: "דף עבודה - " + Core.sname(m) + " - " + (st.name || "תלמיד"),
         heading: "דף עבודה: " + Core.sname(m),
         sub: [["שם " + pupilWord(st), st.name], ["כיתה", st.grade], ["תקופת התוכנית", st.from ? period : ""]]
           .filter(function (p) { return p[1]; }),

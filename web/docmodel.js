@@ -187,7 +187,8 @@ var Core = (function (Core, LIB) {
       readerHead(v, "דף עבודה לצוות", "").forEach(function (b) { blocks.push(b); });
       blocks.push(p([run("לאף איש צוות אין עדיין דרכי עבודה בתוכנית הזאת.")]));
     }
-    return { title: v.title.staff, credit: v.credit, author: v.author, blocks: blocks, wide: false };
+    var title = id && pages.length === 1 ? pages[0].title : v.title.staff;
+    return { title: title, credit: v.credit, author: v.author, blocks: blocks, wide: false };
   }
 
   // The Word model of a plan in the template its settings choose; `view`

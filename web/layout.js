@@ -332,7 +332,8 @@ var Core = (function (Core, LIB) {
     var css = "@page{size:A4 portrait;margin:0 0 " + (int ? "7mm" : "8mm") + " 0}\n" + pageFoot(v.credit, int ? "7pt" : "7.5pt", int ? 3.5 : 4) +
       "\n" + (int ? INTCSS : KITCSS) + "\n" + READCSS[v.tpl === "int" ? "int" : "std"] + "\n" + printOverride(int ? ".ip" : ".pg");
     if (view.kind === "parents") return { title: v.title.parents, css: css, body: parentsBody(v) };
-    return { title: v.title.staff, css: css, body: staffBody(v, view.id) };
+    var one = view.id ? v.staff.filter(function (pg) { return pg.id === view.id; })[0] : null;
+    return { title: one ? one.title : v.title.staff, css: css, body: staffBody(v, view.id) };
   }
 
   // The layout input {student, wide, set} as title, style sheet and body.

@@ -565,6 +565,7 @@ test("the check before output: an incomplete plan's faults, each button at its f
     assert.ok(lines.some((l) => l.includes(want)), "the panel names: " + want + "\n" + lines.join("\n"));
   }
   await page.locator("#chkDlg .dlg").screenshot({ path: path.join(h.ARTIFACTS, "check-panel.png") });
+  assert.deepEqual(await h.axe(page, "check panel"), []);
 
   // Every button closes the panel and puts the focus in the field that mends the fault.
   for (let i = 0; i < faults.length; i++) {
@@ -597,6 +598,7 @@ test("the check before output: an incomplete plan's faults, each button at its f
   await page.keyboard.type("123456782");
   assert.equal(await page.textContent("#idnHint"), "");
   await h.shot(page, "official-details", { fullPage: false });
+  assert.deepEqual(await h.axe(page, "official details"), []);
 
   // The teacher goes on: the PDF is written anyway, with the plan's title and its writer as author.
   await page.click('[data-out="pdf"]');
@@ -642,6 +644,7 @@ test("the check before output: an incomplete plan's faults, each button at its f
     const pt = pdfText(n(parents, k, ".pdf"));
     assert.ok(hasWords(pt, "התוכנית של נועה") && hasWords(pt, "בבית אפשר"), "the parents' PDF " + k);
     assert.match(execFileSync("pdfinfo", [n(parents, k, ".pdf")], { encoding: "utf8" }), /^Title:\s+דף להורים - נועה לוי$/m);
+    assert.match(execFileSync("pdfinfo", [n(staff, k, ".pdf")], { encoding: "utf8" }), /^Title:\s+דף עבודה - מחנכת \(רונית\) - נועה לוי$/m);
     const st = pdfText(n(staff, k, ".pdf"));
     assert.ok(hasWords(st, "דף עבודה: מחנכת (רונית)") && !hasWords(st, "מורה להוראה מתקנת (מירב כהן)"), "one member's PDF " + k);
     for (const [f, want] of [[n(parents, k, ".docx"), "בבית אפשר"], [n(staff, k, ".docx"), "דף עבודה: מחנכת (רונית)"]]) {

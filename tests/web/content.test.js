@@ -382,6 +382,7 @@ test("the staff pages: each member's own methods with the measure and date; no e
   assert.deepEqual(pages.map((p) => p.id), ["s1", "s2", "s3"], "the aide has no method anywhere: no page");
   const s2 = pages[1];
   assert.equal(s2.heading, "דף עבודה: מחנכת (רונית)");
+  assert.equal(s2.title, "דף עבודה - מחנכת (רונית) - נועה לוי");
   assert.deepEqual(s2.head, ["יעד", "מה אני עושה", "מדד הצלחה", "מועד הערכה"]);
   assert.deepEqual(s2.areas.map((a) => [a.title, a.rows.map((r) => r[0])]), [
     ["קריאה: פענוח ושטף", ["2. להבחין בין אותיות דומות (ב/כ, ד/ר, ה/ח) בקריאת מילים"]],
