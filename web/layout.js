@@ -127,7 +127,7 @@ var Core = (function (Core, LIB) {
 
     if (c.details.length) {
       h.push('<div class="det">' + c.details.map(function (p) {
-        return '<div><span class="l">' + e(p[0]) + "</span><b>" + e(p[1]) + "</b></div>";
+        return '<div><span class="l">' + e(p[0]) + "</span><b>" + et(p[1]) + "</b></div>";
       }).join("") + "</div>");
     }
     if (c.team) h.push('<div class="team"><b>' + e(c.team[0]) + ": </b>" + e(c.team[1]) + "</div>");

@@ -12,9 +12,9 @@ const FIX = path.join(__dirname, "..", "fixtures", "plans");
 const fixture = (name) => JSON.parse(fs.readFileSync(path.join(FIX, name + ".json"), "utf8"));
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
-function model(name, { set = {}, wide, student } = {}) {
+function model(name, { set = {}, wide, student, view } = {}) {
   const f = fixture(name);
-  return plain(Core.docx(Object.assign(f.student, student || {}), wide === undefined ? f.wide : wide, Object.assign(f.set, set)));
+  return plain(Core.docx(Object.assign(f.student, student || {}), wide === undefined ? f.wide : wide, Object.assign(f.set, set), view));
 }
 
 const cellText = (c) => c.paras.map((p) => p.map((r) => r.text).join("")).join("\n");
@@ -75,11 +75,15 @@ test("every model keeps the writer's format", () => {
     for (const tpl of ["std", "int"]) {
       for (const wide of [true, false]) {
         for (const x of extra) {
-          const label = [name, tpl, wide, JSON.stringify(x)].join(" ");
-          const doc = model(name, { set: { tpl }, wide, student: x.student });
-          checkModel(doc, label);
-          assert.equal(doc.credit, Core.CREDIT);
-          assert.equal(doc.wide, tpl === "int" ? true : wide, label);
+          for (const view of [undefined, "parents", "staff", "staff:s2"]) {
+            const label = [name, tpl, wide, JSON.stringify(x), view].join(" ");
+            const doc = model(name, { set: { tpl }, wide, student: x.student, view });
+            checkModel(doc, label);
+            assert.equal(doc.credit, Core.CREDIT);
+            // The plan follows the orientation; the parents' and staff pages are upright.
+            assert.equal(doc.wide, view ? false : tpl === "int" ? true : wide, label);
+            assert.equal(doc.author, Core.student(fixture(name).student).writer, label);
+          }
         }
       }
     }
@@ -286,4 +290,40 @@ test("texts go into the model as plain strings", () => {
   // Settings are normalised: a GIF logo gives no picture.
   const gif = model("mixed", { set: { logo: "data:image/gif;base64,R0lGODlhAQABAAAAACw=" } });
   assert.equal(gif.blocks[0].runs.length, 1);
+});
+
+test("the official details, the closing page's notes and the readers' pages in the Word model", () => {
+  const student = { idn: "123456782", birth: "2016-03-09", cmK: "elig", cmDate: "2025-06-12", cmDec: "זכאות לשעות תמיכה",
+    hours: "6", meetDate: "2025-10-20", meetWho: "הצוות וההורים", cNotes: "נוספה שעת תרגול.", cRecs: "" };
+  const std = model("full", { set: { tpl: "std" }, student });
+  const texts = std.blocks.filter((b) => b.t === "p").map((b) => b.runs.map((r) => r.text).join(""));
+  for (const t of ["ועדת זכאות ואפיון: 12.06.2025 · זכאות לשעות תמיכה", "ישיבת הצוות שאישרה את התוכנית: 20.10.2025 · הצוות וההורים"]) {
+    assert.ok(texts.includes(t), t);
+  }
+  assert.deepEqual(rowTexts(tables(std)[0]).slice(-2), [["נכתב על ידי", "מירב כהן", "מספר זהות", "123456782"],
+    ["תאריך לידה", "09.03.2016", "שעות תמיכה בשבוע", "6"]]);
+  // Every area's heading and baseline are kept with the goal, the goal with its table.
+  const kinds = std.blocks.map((b) => b.t + (b.keep ? "+" : ""));
+  assert.ok(kinds.join(" ").includes("h2 p+ p+ table"), kinds.join(" "));
+  // Nothing of it without the details.
+  assert.ok(!model("full", { set: { tpl: "std" } }).blocks.some((b) => b.t === "p" && /ועדת|ישיבת הצוות/.test(b.runs[0].text)));
+
+  const int = model("full", { set: { tpl: "int" }, student });
+  const closing = int.blocks.slice(int.blocks.map((b) => b.t).lastIndexOf("break"));
+  assert.deepEqual(rowTexts(tables({ blocks: closing })[0]), [["מספר זהות:", "123456782", "תאריך לידה:", "09.03.2016"],
+    ["שעות תמיכה בשבוע:", "6", "ועדת זכאות ואפיון:", "12.06.2025 · זכאות לשעות תמיכה"],
+    ["ישיבת הצוות שאישרה את התוכנית:", "20.10.2025 · הצוות וההורים", "", ""]]);
+  assert.deepEqual(tables({ blocks: closing }).slice(1, 3).map(rowTexts), [[["הערות ושינויים משמעותיים במהלך השנה\nנוספה שעת תרגול."]], [["המלצות"]]]);
+  // The integrative objectives tables keep their two header rows with the first objective.
+  assert.ok(tables(int).filter((t) => t.head).every((t) => t.lead === 2));
+
+  const parents = model("full", { set: { tpl: "std" }, student, view: "parents" });
+  assert.equal(parents.title, "דף להורים - נועה לוי");
+  const ptexts = parents.blocks.map((b) => (b.runs || []).map((r) => r.text).join(""));
+  assert.equal(ptexts[0], "התוכנית של נועה – דף להורים");
+  assert.ok(ptexts.includes("בבית אפשר: עשר דקות קריאה משותפת בערב."));
+  const one = model("full", { set: { tpl: "int" }, view: "staff:s2" });
+  assert.equal(one.title, "דף עבודה - מחנכת (רונית) - נועה לוי");
+  assert.deepEqual(tables(one).map((t) => [t.widths, t.lead, t.rows.length]), [[[32, 39, 15, 14], 1, 3], [[32, 39, 15, 14], 1, 2]]);
+  assert.equal(model("full", { view: "staff" }).blocks.filter((b) => b.t === "break").length, 2, "three members, three pages");
 });
