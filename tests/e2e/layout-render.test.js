@@ -272,7 +272,7 @@ test("faithful pages in print: logo proportions, heading with its table, unbroke
     // The browser takes the PDF's title from the page's title.
     const title = await page.title();
     assert.equal(title, NodeCore.kitParts(c.input).title, c.name);
-    assert.match(execFileSync("pdfinfo", [pdf], { encoding: "utf8" }), new RegExp("^Title:\\s+" + title + "$", "m"), c.name);
+    assert.match(execFileSync("pdfinfo", [pdf], { encoding: "utf8" }), new RegExp("^Title:\\s+" + title.replace(/[()]/g, "\\$&") + "$", "m"), c.name);
     assert.ok(title.endsWith("נועה לוי"), c.name + ": " + title);
   }
 });
