@@ -84,8 +84,10 @@ long long numberAfter(std::string_view dict, std::string_view key) {
     at += key.size();
     while (at < dict.size() && (dict[at] == ' ' || dict[at] == '\n' || dict[at] == '\r')) ++at;
     long long n = -1;
-    for (; at < dict.size() && dict[at] >= '0' && dict[at] <= '9'; ++at)
+    for (; at < dict.size() && dict[at] >= '0' && dict[at] <= '9'; ++at) {
+        if (n > 100000000000LL) return -1;  // no PDF offset or object number is this large
         n = (n < 0 ? 0 : n * 10) + (dict[at] - '0');
+    }
     return n;
 }
 
