@@ -20,6 +20,25 @@ var Areas = (function () {
     }).join("");
   }
 
+  // A baseline that still holds a measured blank ("__") says so under the
+  // field; the button selects the next blank so that typing replaces it.
+  var BLANK_TEXT = "✏️ בקו הבסיס יש מספר חסר (__): לוחצים כאן וכותבים אותו.";
+  function blankHint(text) {
+    return '<p class="hint" data-blank' + (Core.blanks(text) ? "" : " hidden") + '><button type="button" data-fill>' + BLANK_TEXT + "</button></p>";
+  }
+  function showBlank(blk) {
+    var ta = blk.querySelector('[data-af="base"]'), hint = blk.querySelector("[data-blank]");
+    if (ta && hint) hint.hidden = !Core.blanks(ta.value);
+  }
+  function selectBlank(ctx) {
+    var ta = ctx.blk.querySelector('[data-af="base"]');
+    var at = ta.value.indexOf(Core.BLANK, ta.selectionEnd || 0);
+    if (at < 0) at = ta.value.indexOf(Core.BLANK);
+    if (at < 0) return showBlank(ctx.blk);
+    ta.focus();
+    ta.setSelectionRange(at, at + Core.BLANK.length);
+  }
+
   function areaHtml(a, k, s) {
     var L = Core.dom(a.d);
     if (!L) return "";
@@ -35,6 +54,7 @@ var Areas = (function () {
       '<textarea data-af="raw" maxlength="3000" rows="3" placeholder="למשל: קוראת לאט, מתוסכלת מול הכיתה, צריכה עידוד">' + Markup.taText(a.raw) + "</textarea></label>" +
       '<label class="fld"><span class="cap">📄 קו בסיס <small>(מנוסח לבד, ואפשר לתקן)</small></span>' +
       '<textarea data-af="base" maxlength="4000" rows="4">' + Markup.taText(Core.baseOf(a, s)) + "</textarea></label>" +
+      blankHint(Core.baseOf(a, s)) +
       '<div class="row"><button type="button" data-regen="base">✨ ניסוח מחדש</button>' +
       '<span class="auto" data-auto="base">' + (a.baseAuto ? AUTO : EDITED) + "</span></div>" +
       '<span class="cap">🏁 מטרת על</span>' +
@@ -75,6 +95,7 @@ var Areas = (function () {
       var a = Core.byId(s.areas, blk.getAttribute("data-aid")), L = a && Core.dom(a.d);
       if (!L) return;
       if (a.baseAuto) blk.querySelector('[data-af="base"]').value = Core.baseline(a, s);
+      showBlank(blk);
       if (a.goalAuto) blk.querySelector('[data-af="goal"]').value = Core.goalText(a, s);
       blk.querySelector('[data-af="goalI"]').innerHTML = goalOptions(a, L, s);
     });
@@ -87,6 +108,7 @@ var Areas = (function () {
 
   function showBase(ctx) {
     if (ctx.a.baseAuto) ctx.blk.querySelector('[data-af="base"]').value = Core.baseline(ctx.a, ctx.s);
+    showBlank(ctx.blk);
   }
   function showStatus(ctx) {
     ctx.blk.querySelector('[data-auto="base"]').textContent = ctx.a.baseAuto ? AUTO : EDITED;
@@ -100,7 +122,7 @@ var Areas = (function () {
       if (now) showBase(now);
     } else if (af === "base") {
       now = change(ctx, Core.plan.editBase(ctx.s, id, el.value));
-      if (now) showStatus(now);
+      if (now) { showStatus(now); showBlank(now.blk); }
     } else if (af === "goal") {
       change(ctx, Core.plan.editGoal(ctx.s, id, el.value));
     } else return false;
@@ -150,6 +172,7 @@ var Areas = (function () {
   function click(b, ctx) {
     if (b.hasAttribute("data-chip")) return toggleMark(b, ctx);
     if (b.hasAttribute("data-regen")) return regenBase(ctx);
+    if (b.hasAttribute("data-fill")) return selectBlank(ctx);
     if (b.hasAttribute("data-aup")) return moved(ctx.s, Core.plan.moveArea(ctx.s, ctx.a.id), "data-aid", "data-aup", ctx.a.id);
     if (b.hasAttribute("data-arm")) return removeArea(ctx);
     Objectives.click(b, ctx);

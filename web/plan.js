@@ -186,13 +186,17 @@ var Core = (function (Core, LIB) {
     return copy(s, { staff: replaced(s.staff, i, put(s.staff[i], field, value)) });
   }
 
-  // A label that is empty or still the old role's name follows the role; the
-  // member's methods are replaced by the library's for the new role.
-  function changeRole(s, id, k) {
+  // A label that is empty or still one of the old role's names follows the
+  // role, in the chosen form (`masc` for the masculine label); the member's
+  // methods are replaced by the library's for the new role. Choosing the other
+  // form of the same role changes only such a label.
+  function changeRole(s, id, k, masc) {
     var i = indexOfId(s.staff, id), nr = roleOf(k);
     if (i < 0 || !nr) return s;
     var m = s.staff[i], old = roleOf(m.role);
-    var label = !m.label || (old && m.label === old.n) ? nr.n : m.label;
+    var name = masc && nr.m ? nr.m : nr.n;
+    var label = !m.label || (old && (m.label === old.n || m.label === old.m)) ? name : m.label;
+    if (k === m.role) return label === m.label ? s : copy(s, { staff: replaced(s.staff, i, copy(m, { label: label })) });
     var next = copy(s, { staff: replaced(s.staff, i, copy(m, { role: k, label: label })) });
     return refill(next, id);
   }

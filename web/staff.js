@@ -4,15 +4,22 @@ var Staff = (function () {
   "use strict";
   var $ = Base.$, esc = Markup.esc;
 
+  // A role's options: its feminine label, and its masculine one when it differs
+  // (value "key:m"); the masculine one is chosen when the member's label is it.
+  function roleOptions(r, m) {
+    var masc = r.m && r.m !== r.n;
+    var on = r.k === m.role, mOn = on && masc && m.label === r.m;
+    return '<option value="' + esc(r.k) + '"' + (on && !mOn ? " selected" : "") + ">" + esc(r.n) + "</option>" +
+      (masc ? '<option value="' + esc(r.k) + ':m"' + (mOn ? " selected" : "") + ">" + esc(r.m) + "</option>" : "");
+  }
+
   function draw() {
     var s = Editor.plan(), box = $("staff");
     if (!s || !box) return;
     if (!s.staff.length) { box.innerHTML = '<p class="hint">מוסיפים לפחות איש צוות אחד.</p>'; return; }
     box.innerHTML = s.staff.map(function (m) {
       return '<div class="srow" data-sid="' + esc(m.id) + '"><select data-f="role" aria-label="תפקיד">' +
-        LIB.ROLES.map(function (r) {
-          return '<option value="' + esc(r.k) + '"' + (r.k === m.role ? " selected" : "") + ">" + esc(r.n) + "</option>";
-        }).join("") + "</select>" +
+        LIB.ROLES.map(function (r) { return roleOptions(r, m); }).join("") + "</select>" +
         '<input type="text" data-f="label" maxlength="60" placeholder="שם התפקיד במסמך" aria-label="שם התפקיד במסמך" value="' + esc(m.label) + '">' +
         '<input type="text" data-f="name" maxlength="60" placeholder="שם (לא חובה)" aria-label="שם איש הצוות" value="' + esc(m.name) + '">' +
         '<button type="button" class="x" data-rm title="הסרה" aria-label="הסרת איש הצוות">×</button></div>';
@@ -46,7 +53,8 @@ var Staff = (function () {
 
   function changeRole(el) {
     var s = Editor.plan(), m = memberOf(el);
-    if (!m || !Editor.update(s, Core.plan.changeRole(s, m.id, el.value))) return;
+    var v = el.value.split(":");
+    if (!m || !Editor.update(s, Core.plan.changeRole(s, m.id, v[0], v[1] === "m"))) return;
     draw();
     Areas.draw();
   }

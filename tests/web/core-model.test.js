@@ -29,9 +29,9 @@ function messy() {
         id: "p2", name: 42, g: "M", grade: "ד׳", from: "", to: "2026-06-30", ts: "123", extra: 1,
         staff: [{ role: "zz" }, { role: "kl", label: "קלינאית", name: "רונית" }, 5],
         areas: [
-          { d: "nope", str: [0, 5, 9, -1, "2", 1.5], dif: [7, 8], goalI: "2", baseAuto: 0, goalAuto: false,
+          { d: "nope", str: [0, 5, 9, -1, "2", 1.5], dif: [7, 99], goalI: "2", baseAuto: 0, goalAuto: false,
             objs: [{ lib: "o1", t: 3, meth: { a: "x", b: 1, c: null } }, null] },
-          { d: "eng", str: [1, 2], goalI: 9 },
+          { d: "word", str: [1, 2], goalI: 9 },
         ],
       },
     ],
@@ -122,12 +122,14 @@ test("staff: unknown role, own labels, role lookup", () => {
 });
 
 test("areas: domain, index lists read against the normalised domain, goalI", () => {
-  const a = Core.area({ d: "nope", str: [0, 5, 9, -1, "2", 1.5], dif: [7, 8, NaN, null, 0] });
+  const a = Core.area({ d: "nope", str: [0, 5, 9, -1, "2", 1.5], dif: [7, 99, NaN, null, 0] });
   assert.equal(a.d, "read");
   assert.deepEqual(a.str, [0, 5, 1.5]);
   assert.deepEqual(a.dif, [7, 0]);
-  // "eng" has two strengths: its own lists decide.
-  assert.deepEqual(Core.area({ d: "eng", str: [0, 1, 2, 5] }).str, [0, 1]);
+  // Each domain's own lists decide: "eng" has fewer strengths than "read".
+  const engStr = Core.dom("eng").str.length;
+  assert.ok(engStr < Core.dom("read").str.length);
+  assert.deepEqual(Core.area({ d: "eng", str: [0, 1, engStr, 5] }).str, [0, 1]);
   // Only kept entries count towards the 30; duplicates stay.
   const long = Core.area({ str: [-1, "0", 9, ...Array(40).fill(2)] }).str;
   assert.deepEqual(long, Array(30).fill(2));
@@ -143,7 +145,7 @@ test("areas: domain, index lists read against the normalised domain, goalI", () 
     ["read", null, 0],
     ["read", 1.5, 1.5],
     ["read", "1", 1],
-    ["eng", 9, 1], // two goals
+    ["attn", 9, 1], // two goals
     ["nope", 5, 2], // read as "read"
   ];
   for (const [d, gi, want] of goals) assert.equal(Core.area({ d, goalI: gi }).goalI, want, `${d} ${gi}`);

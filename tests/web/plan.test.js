@@ -196,6 +196,16 @@ test("staff: adding, typing, changing the role, removing", () => {
   const unlabelled = freeze(Core.student({ staff: [{ id: "e", role: "tm" }] }));
   const emptied = P.setStaffText(unlabelled, "e", "label", "");
   assert.equal(P.changeRole(emptied, "e", "yz").staff[0].label, role("yz").n, "an emptied label follows the role");
+  // The masculine form of a role: its label; the other form of the same role
+  // changes only a label that is still the role's name, and keeps the methods.
+  const masc = P.changeRole(PLAN, "t1", "mc", true), t1 = (p) => p.staff.find((x) => x.id === "t1");
+  assert.deepEqual([t1(masc).role, t1(masc).label], ["mc", role("mc").m]);
+  const fem = P.changeRole(masc, "t1", "mc", false);
+  assert.equal(t1(fem).label, role("mc").n);
+  assert.deepEqual(fem.areas, masc.areas, "same role: methods stay");
+  assert.equal(P.changeRole(fem, "t1", "mc", false), fem, "nothing to change");
+  const own = P.setStaffText(masc, "t1", "label", "מחנך השכבה");
+  assert.equal(P.changeRole(own, "t1", "mc", false), own, "a label the user wrote stays");
   assert.equal(P.changeRole(PLAN, "t1", "zz"), PLAN, "an unknown role");
   assert.equal(P.changeRole(PLAN, "nobody", "mc"), PLAN, "an unknown member");
 
