@@ -70,6 +70,17 @@ function longFirst(n) {
   return f;
 }
 
+// The full plan whose first area has a baseline of n lines: moves the end of
+// the integrative information table down its page.
+function longBase(n) {
+  const f = fixture("full");
+  const a0 = f.student.areas[0];
+  a0.baseAuto = false;
+  a0.base = Array.from({ length: n }, (_, i) => "משפט ארוך מספר " + (i + 1) + " על מצב הקריאה של נועה היום.").join("\n");
+  a0.objs[0].t = "ראשוןבראשון " + a0.objs[0].t;
+  return f;
+}
+
 // The full plan with every official detail filled in and the closing notes written.
 function official() {
   const f = fixture("full");
@@ -158,7 +169,7 @@ function wordPages(docx, outDir, name) {
   }
 }
 
-module.exports = { coreScript, kitPage, fixture, withSet, official, dated, longFirst, VARIANTS, render };
+module.exports = { coreScript, kitPage, fixture, withSet, official, dated, longFirst, longBase, VARIANTS, render };
 
 if (require.main === module) {
   const out = process.argv[2] ||

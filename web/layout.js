@@ -82,6 +82,8 @@ var Core = (function (Core, LIB) {
     ".im td b{font-weight:bold}",
     ".im thead{display:table-header-group}",
     ".im tr{break-inside:avoid;page-break-inside:avoid}",
+    // The information table (baseline and goal) stays with the objectives' first rows.
+    ".it.inf{break-after:avoid;page-break-after:avoid}",
     ".it td{white-space:pre-line}",
     ".it .sg td{height:14mm}",
     ".ib{border:.3mm solid #222;min-height:28mm;padding:2mm 3mm;margin-bottom:5mm}",
@@ -196,7 +198,7 @@ var Core = (function (Core, LIB) {
     var h = [];
 
     c.areas.forEach(function (a) {
-      var inner = '<table class="it"><tbody>' + a.info.map(infoRow).join("") + "</tbody></table>";
+      var inner = '<table class="it' + (a.rows.length ? " inf" : "") + '"><tbody>' + a.info.map(infoRow).join("") + "</tbody></table>";
       if (a.rows.length) {
         var rows = a.rows.map(function (r) {
           var other = r.rest.map(function (p) { return "<b>" + e(p[0]) + "</b> – " + e(p[1]); }).join("<br>");

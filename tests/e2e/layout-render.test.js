@@ -232,6 +232,15 @@ test("faithful pages in print: logo proportions, heading with its table, unbroke
     }
   }
 
+  // In the integrative form the information table (baseline, goal) grows line by line:
+  // its end is printed on the page of the objectives table's first row.
+  for (let n = 10; n <= 60; n += 2) {
+    const pages = pdfPages(await printed(R.withSet(R.longBase(n), { tpl: "int" }, true), "int-sweep"));
+    const goal = pages.findIndex((p) => p.includes("בשטף ובדיוק"));
+    const row = pages.findIndex((p) => p.includes("ראשוןבראשון"));
+    assert.ok(goal >= 0 && goal === row, `integrative, ${n} baseline lines: goal on page ${goal + 1}, first row on ${row + 1}`);
+  }
+
   const cases = [
     { name: "std-wide", input: R.withSet(R.dated(), { tpl: "std" }, true) },
     { name: "std-upright", input: R.withSet(R.dated(), { tpl: "std" }, false) },
