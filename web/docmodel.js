@@ -251,7 +251,10 @@ var Core = (function (Core, LIB) {
     c.areas.forEach(function (a, k) {
       if (k > 0) blocks.push({ t: "break" });
       blocks.push(heading());
-      blocks.push({ t: "table", widths: [11, 39, 8, 17, 9, 16], rows: a.info.map(infoRow) });
+      // The information table's last row (the goal) stays with the objectives table's start.
+      var info = { t: "table", widths: [11, 39, 8, 17, 9, 16], rows: a.info.map(infoRow) };
+      if (a.rows.length) info.next = true;
+      blocks.push(info);
       if (!a.rows.length) return;
       var rows = headRows();
       a.rows.forEach(function (o) {

@@ -273,8 +273,9 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
     const std::vector<DocRun> noRuns;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const auto& row = table.rows[r];
-        const bool keep = (table.keep || static_cast<std::int64_t>(r) < table.lead) &&
-                          r + 1 < table.rows.size();
+        const bool last = r + 1 == table.rows.size();
+        const bool keep = last ? table.next
+                               : table.keep || static_cast<std::int64_t>(r) < table.lead;
         out += "<w:tr><w:trPr><w:cantSplit/>";
         if (r == 0 && table.head) out += "<w:tblHeader/>";
         if (table.height > 0) {
@@ -323,7 +324,7 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
         if (out.size() > st.limit) return;  // the caller reports the document as too large
     }
     out += "</w:tbl>";
-    paraXMLKeep(out, st, noRuns, "", "", 12, 4, false);
+    paraXMLKeep(out, st, noRuns, "", "", 12, 4, table.next);
 }
 
 void blockXML(std::string& out, WriteState& st, const DocBlock& block) {

@@ -132,6 +132,7 @@ Result read(const Value& v, DocBlock& out) {
         if (k == "keep") return read(m, out.keep);
         if (k == "center") return read(m, out.center);
         if (k == "lead") return read(m, out.lead);
+        if (k == "next") return read(m, out.next);
         return {};
     });
 }

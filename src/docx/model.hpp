@@ -46,6 +46,8 @@ struct DocBlock {
     // Tables: the number of leading rows (the header rows) kept on the page
     // of the row after them, so a table never starts at the foot of a page.
     std::int64_t lead = 0;
+    // Tables: the last row stays on the page where the block after it starts.
+    bool next = false;
 };
 
 struct Doc {

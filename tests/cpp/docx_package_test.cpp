@@ -257,6 +257,32 @@ TEST(DocxPackage, PicturesFitTheirBoxAndAreStoredOnce) {
     EXPECT_NE(body.find("<wp:extent cx=\"1143000\" cy=\"285750\"/>"), std::string::npos);
 }
 
+TEST(DocxPackage, TablesKeepTheirLeadingRowsAndTheirLastRowWithTheNext) {
+    DocBlock t;
+    t.t = "table";
+    DocCell c;
+    c.paras = {{}};
+    t.rows = {{c}, {c}, {c}, {c}};
+    // The paragraph properties of each row in order, then of the spacer after the table.
+    auto keeps = [](const DocBlock& b) {
+        WriteState st;
+        std::string out;
+        tableXML(out, st, b);
+        std::vector<bool> got;
+        for (std::size_t at = out.find("<w:pPr>"); at != std::string::npos; at = out.find("<w:pPr>", at + 1))
+            got.push_back(out.compare(at + 7, 13, "<w:keepNext/>") == 0);
+        return got;
+    };
+    EXPECT_EQ(keeps(t), (std::vector<bool>{false, false, false, false, false}));
+    t.lead = 2;  // the header rows stay with the first body row
+    EXPECT_EQ(keeps(t), (std::vector<bool>{true, true, false, false, false}));
+    t.lead = 9;  // never the last row through `lead`
+    EXPECT_EQ(keeps(t), (std::vector<bool>{true, true, true, false, false}));
+    t.lead = 0;
+    t.next = true;  // the last row and the spacer stay with what follows
+    EXPECT_EQ(keeps(t), (std::vector<bool>{false, false, false, true, true}));
+}
+
 TEST(DocxPackage, CallsAtTheSameTimeKeepTheirOwnPictures) {
     // Different documents (orientation, pictures) built side by side must
     // come out exactly as when built one after the other.

@@ -314,8 +314,12 @@ test("the official details, the closing page's notes and the readers' pages in t
     ["שעות תמיכה בשבוע:", "6", "ועדת זכאות ואפיון:", "12.06.2025 · זכאות לשעות תמיכה"],
     ["ישיבת הצוות שאישרה את התוכנית:", "20.10.2025 · הצוות וההורים", "", ""]]);
   assert.deepEqual(tables({ blocks: closing }).slice(1, 3).map(rowTexts), [[["הערות ושינויים משמעותיים במהלך השנה\nנוספה שעת תרגול."]], [["המלצות"]]]);
-  // The integrative objectives tables keep their two header rows with the first objective.
+  // The integrative objectives tables keep their two header rows with the first objective,
+  // and the information table before one keeps its last row (the goal) with it.
   assert.ok(tables(int).filter((t) => t.head).every((t) => t.lead === 2));
+  const kinds2 = int.blocks.map((b) => b.t + (b.head ? "h" : "") + (b.next ? "+" : ""));
+  assert.equal(kinds2.filter((k) => k === "table+").length, 2, kinds2.join(" "));
+  assert.ok(kinds2.join(" ").includes("table+ tableh"), kinds2.join(" "));
 
   const parents = model("full", { set: { tpl: "std" }, student, view: "parents" });
   assert.equal(parents.title, "דף להורים - נועה לוי");
