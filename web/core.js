@@ -308,7 +308,9 @@ var Core = (function (LIB) {
       wide: o.wide !== false,
       tpl: o.tpl === "int" ? "int" : "std",
       title: str(o.title, 60),
-      logo: logo(o.logo)
+      logo: logo(o.logo),
+      // The window's look: "light", "dark", or "" for the system's preference.
+      theme: o.theme === "light" || o.theme === "dark" ? o.theme : ""
     };
   }
 

@@ -210,8 +210,9 @@ var Output = (function () {
     if (k && RUN[k]) RUN[k]();
   });
   $("pvPrint").addEventListener("click", function () { Base.close("pvDlg"); out("print", true); });
-  $("pvPdf").addEventListener("click", function () { Base.close("pvDlg"); out("pdf", true); });
-  $("pvWord").addEventListener("click", function () { Base.close("pvDlg"); out("word", true); });
+  // The preview stays open after a PDF or Word file, so both can be made in a row.
+  $("pvPdf").addEventListener("click", function () { out("pdf", true); });
+  $("pvWord").addEventListener("click", function () { out("word", true); });
   document.querySelectorAll('input[name="pvV"]').forEach(function (r) {
     r.addEventListener("change", function () {
       view = r.value === "staff" ? "staff" : r.value;
@@ -223,6 +224,7 @@ var Output = (function () {
     view = $("pvStaff").value;
     showPreview();
   });
+
 
   return { out: out, fname: fname };
 })();

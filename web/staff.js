@@ -17,13 +17,20 @@ var Staff = (function () {
     var s = Editor.plan(), box = $("staff");
     if (!s || !box) return;
     if (!s.staff.length) { box.innerHTML = '<p class="hint">מוסיפים לפחות איש צוות אחד.</p>'; return; }
-    box.innerHTML = s.staff.map(function (m) {
+    box.innerHTML = heads() + s.staff.map(function (m) {
       return '<div class="srow" data-sid="' + esc(m.id) + '"><select data-f="role" aria-label="תפקיד">' +
         LIB.ROLES.map(function (r) { return roleOptions(r, m); }).join("") + "</select>" +
-        '<input type="text" data-f="label" maxlength="60" placeholder="שם התפקיד במסמך" aria-label="שם התפקיד במסמך" value="' + esc(m.label) + '">' +
+        '<input type="text" data-f="label" maxlength="60" placeholder="שם התפקיד במסמך" aria-label="שם התפקיד במסמך" aria-describedby="stfHint" value="' + esc(m.label) + '">' +
         '<input type="text" data-f="name" maxlength="60" placeholder="שם (לא חובה)" aria-label="שם איש הצוות" value="' + esc(m.name) + '">' +
         '<button type="button" class="x" data-rm title="הסרה" aria-label="הסרת איש הצוות">×</button></div>';
     }).join("");
+  }
+
+  // Column headings over the rows (the fields keep their own names for screen
+  // readers), and what the middle one is for.
+  function heads() {
+    return '<p class="hint shint" id="stfHint">השם שבעמודה האמצעית הוא מה שיודפס במסמך, למשל "מחנכת הכיתה" או "מורה לחינוך מיוחד".</p>' +
+      '<div class="shead" aria-hidden="true"><span>תפקיד</span><span>שם התפקיד במסמך</span><span>שם איש הצוות (לא חובה)</span><span></span></div>';
   }
 
   // The member whose row holds the element, in the current plan.

@@ -14,7 +14,7 @@ const KEYS = {
   staff: ["id", "role", "label", "name"],
   area: ["id", "d", "str", "dif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs"],
   obj: ["id", "lib", "t", "m", "when", "meth"],
-  set: ["school", "writer", "year", "wide", "tpl", "title", "logo"],
+  set: ["school", "writer", "year", "wide", "tpl", "title", "logo", "theme"],
 };
 
 // A messy document that touches every rule at least once.
@@ -48,7 +48,7 @@ test("non-objects and an empty object normalise to the blank document", () => {
   const b = Core.blank();
   assert.deepEqual(b, {
     v: 1, students: [], cur: "",
-    set: { school: "", writer: "", year: "", wide: true, tpl: "std", title: "", logo: "" },
+    set: { school: "", writer: "", year: "", wide: true, tpl: "std", title: "", logo: "", theme: "" },
   });
   for (const v of [null, undefined, 5, "text", true, [], [1, 2], {}]) assert.deepEqual(Core.normalize(v), b, String(v));
 });
@@ -201,15 +201,15 @@ test("objective methods: first 20 entries looked at, strings kept and cut", () =
 
 test("settings: wide, tpl, logo", () => {
   const rows = [
-    // input, wide, tpl
-    [{}, true, "std"],
-    [{ wide: 0, tpl: "INT" }, true, "std"],
-    [{ wide: "false", tpl: "int" }, true, "int"],
-    [{ wide: false, tpl: " int" }, false, "std"],
+    // input, wide, tpl, theme (stored before the theme existed: the system's)
+    [{}, true, "std", ""],
+    [{ wide: 0, tpl: "INT", theme: "Light" }, true, "std", ""],
+    [{ wide: "false", tpl: "int", theme: "light" }, true, "int", "light"],
+    [{ wide: false, tpl: " int", theme: "dark" }, false, "std", "dark"],
   ];
-  for (const [v, w, t] of rows) {
+  for (const [v, w, t, th] of rows) {
     const s = Core.settings(v);
-    assert.deepEqual([s.wide, s.tpl], [w, t], JSON.stringify(v));
+    assert.deepEqual([s.wide, s.tpl, s.theme], [w, t, th], JSON.stringify(v));
   }
   const png = "data:image/png;base64,";
   const logos = [
@@ -245,7 +245,7 @@ test("normalising is idempotent, in memory and through stored JSON", () => {
   assert.deepEqual([p.areas[0].baseAuto, p.areas[0].goalAuto], [true, false]);
   assert.deepEqual(p.areas[0].objs.map((o) => [o.lib, o.t, o.meth]), [["o1", "", { a: "x" }], ["", "", {}]]);
   assert.deepEqual([p.areas[1].str, p.areas[1].goalI], [[1], 1]);
-  assert.deepEqual(once.set, { school: "", writer: "", year: "", wide: true, tpl: "std", title: "x".repeat(60), logo: "" });
+  assert.deepEqual(once.set, { school: "", writer: "", year: "", wide: true, tpl: "std", title: "x".repeat(60), logo: "", theme: "" });
   // Normalising returns new records and leaves its input alone.
   const input = messy();
   Core.normalize(input);
