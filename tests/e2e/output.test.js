@@ -621,12 +621,11 @@ test("the check before output: an incomplete plan's faults, each button at its f
     await page.click("#pvPdf");
     assert.equal(await page.isVisible("#chkDlg"), false, "the parents' page is not held by the plan's check");
     await waitToast(page, "קובץ ה-PDF", 150000);
-    await page.click("#pvBtn");
+    // The preview stays open, on the same reader, for the Word file.
     assert.equal(await page.isChecked('input[name="pvV"][value="parents"]'), true, "the preview keeps the reader");
     await page.click("#pvWord");
     await waitToast(page, "קובץ ה-Word", 150000);
 
-    await page.click("#pvBtn");
     await page.check('input[name="pvV"][value="staff"]');
     await page.selectOption("#pvStaff", "staff:s2");
     await page.waitForFunction(() => document.getElementById("pv").contentDocument.querySelectorAll(".sp").length === 1);
@@ -634,9 +633,13 @@ test("the check before output: an incomplete plan's faults, each button at its f
     await page.screenshot({ path: path.join(h.ARTIFACTS, "preview-staff-" + tpl + ".png") });
     await page.click("#pvPdf");
     await waitToast(page, "קובץ ה-PDF", 150000);
-    await page.click("#pvBtn");
     await page.click("#pvWord");
     await waitToast(page, "קובץ ה-Word", 150000);
+    await page.click("#pvDlg .x");
+    // The header's own outputs put out the plan again.
+    await page.click("#pvBtn");
+    assert.equal(await page.isChecked('input[name="pvV"][value="staff"]'), true, "the preview remembers its reader");
+    await page.click("#pvDlg .x");
   }
   const n = (base, k, ext) => path.join(docs, base + (k ? " (" + k + ")" : "") + ext);
   const parents = "דף להורים - נועה לוי - כיתה ד׳", staff = "דפי עבודה - נועה לוי - מחנכת (רונית) - כיתה ד׳";
