@@ -80,7 +80,7 @@ var EditorView = (function () {
       '<button type="button" class="small" id="openAll">פתיחת כל התחומים</button></span></div>' +
       '<div id="areas"></div><button type="button" class="gold" id="addArea">➕ הוספת תחום</button></section>' +
       Reviews.html(s) +
-      '<div class="bar" id="bar"><span id="barInfo"></span>' + Output.kindHtml() + '<span class="bb">' +
+      '<div class="bar" id="bar"><span id="barInfo"></span><span class="bb">' +
       '<button type="button" class="gold" data-out="pv">👁 תצוגה</button>' +
       '<button type="button" data-out="print">🖨️ הדפסה</button>' +
       '<button type="button" data-out="pdf">📄 PDF</button>' +
@@ -120,7 +120,6 @@ var EditorView = (function () {
     if (el.hasAttribute("data-k")) return Details.setDetail(el);
     if (el.name === "fG") return Details.setGender(el.value);
     if (el.getAttribute("data-f") === "role") return Staff.changeRole(el);
-    if (el.hasAttribute("data-outkind")) return Output.setKind(el.value);
     if (Reviews.owns(el)) return Reviews.input(el);
     var ctx = Areas.context(el);
     if (!ctx) return;

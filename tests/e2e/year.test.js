@@ -150,19 +150,18 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
     [["mid", "2027-02-10", "מירב כהן, יואב המחנך", true]]);
   assert.equal(d.students[0].areas[0].summary, "השנה נועה הגיעה לקריאה שוטפת.");
 
-  // The progress report: the preview.
-  await page.selectOption("[data-outkind]", "progress");
+  // The progress report: a reader of the preview.
   await page.click('[data-out="pv"]');
+  await page.check('input[name="pvV"][value="progress"]');
   const frame = page.frameLocator("#pv");
   await frame.locator(".po").first().waitFor();
   assert.equal(await frame.locator(".po").count(), 5);
   assert.equal(await frame.locator(".po svg circle").count(), 3, "the chart in the report");
-  await page.click('[data-close="pvDlg"]');
 
   // As a PDF: the statuses, the values and the meeting are in its text.
   const want = ["הושג", "בתהליך", "30 מילים בדקה", "כמעט 45 מילים", "קוראת בביטחון", "קוראת ברצף", "הושגו 1 מתוך 3",
     "פגישת אמצע שנה", "ממשיכים בקריאה חוזרת", "השנה נועה הגיעה לקריאה שוטפת", "דוח התקדמות"];
-  await page.click('[data-out="pdf"]');
+  await page.click("#pvPdf");
   await waitToast(page, "קובץ ה-PDF", 150000);
   const pdf = path.join(docs, "דוח התקדמות - נועה לוי - כיתה ד׳.pdf");
   assert.ok(fs.existsSync(pdf), "the report's PDF: " + fs.readdirSync(docs));
@@ -170,7 +169,7 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   execFileSync("pdftoppm", ["-png", "-r", "60", pdf, path.join(h.ARTIFACTS, "year-report-pdf")]);
 
   // As Word: the chart is a picture in the package, and LibreOffice reads the rest.
-  await page.click('[data-out="word"]');
+  await page.click("#pvWord");
   await waitToast(page, "קובץ ה-Word", 150000);
   const docx = path.join(docs, "דוח התקדמות - נועה לוי - כיתה ד׳.docx");
   const list = execFileSync("unzip", ["-l", docx], { encoding: "utf8" });
@@ -189,17 +188,16 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   execFileSync("pdftoppm", ["-png", "-r", "60", back, path.join(h.ARTIFACTS, "year-report-word")]);
 
   // The integrative form's year columns, and its template of the report.
+  await page.click('[data-close="pvDlg"]');
   await page.evaluate(() => { Editor.setSettings(Object.assign({}, Editor.data().set, { tpl: "int" }), true); });
-  await page.selectOption("[data-outkind]", "plan");
   await page.click('[data-out="pv"]');
+  await page.check('input[name="pvV"][value="plan"]');
   const row = frame.locator("table.im tbody tr").first();
   await row.waitFor();
   const cells = await row.locator("td").allTextContents();
   assert.match(cells[cells.length - 3], /קוראת ברצף[\s\S]*אחרון: 10\.01\.2027 · כמעט 45 מילים · קוראת בביטחון/, "הערכה מעצבת");
   assert.match(cells[cells.length - 2], /^הושג/, "הערכה מסכמת");
-  await page.click('[data-close="pvDlg"]');
-  await page.selectOption("[data-outkind]", "progress");
-  await page.click('[data-out="pv"]');
+  await page.check('input[name="pvV"][value="progress"]');
   await frame.locator(".ip .po").first().waitFor();
   assert.equal(await frame.locator(".ih b").textContent(), "תח״י אינטגרטיבי");
   assert.equal(await frame.locator(".po svg").count(), 1);

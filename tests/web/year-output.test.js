@@ -113,7 +113,8 @@ test("integrative form: the formative cell holds the evaluation and the latest e
   const set = { tpl: "int" };
   const k = Core.kitParts({ student: st, set });
   const rows = [...k.body.split('<table class="it im">')[1].matchAll(/<tr><td class="y">([\s\S]*?)<\/tr>/g)].map((m) =>
-    [...("<td>" + m[1]).matchAll(/<td>([\s\S]*?)<\/td>/g)].map((c) => c[1]));
+    // Dates are kept from breaking by a span, which is not what this looks at.
+    [...("<td>" + m[1]).matchAll(/<td>([\s\S]*?)<\/td>/g)].map((c) => c[1].replace(/<span class="nw">([^<]*)<\/span>/g, "$1")));
   // Columns: objective, two main members, other, formative, summative, notes.
   assert.deepEqual(rows.map((r) => r.slice(-3, -1)), [
     ["קוראת ברצף<br>אחרון: 10.01.2027 · 45 מילים בדקה · &lt;b&gt;בביטחון&lt;/b&gt;", "<b>הושג</b><br>60 מילים בדקה ב-95% דיוק · דצמבר 2025"],
