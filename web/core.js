@@ -336,13 +336,14 @@ var Core = (function (LIB) {
   }
 
   // A real calendar day written year-month-day.
+  var MONTH_DAYS = [31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
   function isYmd(v) {
-    if (typeof v !== "string") return false;
-    var m = YMD_RE.exec(v);
-    if (!m) return false;
-    var y = +m[1], mo = +m[2], d = +m[3];
-    if (mo < 1 || mo > 12 || d < 1) return false;
-    return d <= new Date(Date.UTC(y, mo, 0)).getUTCDate();
+    if (typeof v !== "string" || v.length !== 10 || !YMD_RE.test(v)) return false;
+    var mo = +v.slice(5, 7), d = +v.slice(8, 10);
+    if (mo < 1 || mo > 12 || d < 1 || d > MONTH_DAYS[mo - 1]) return false;
+    if (mo !== 2 || d < 29) return true;
+    var y = +v.slice(0, 4);
+    return y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0);
   }
 
   // One progress entry, or null when it has no valid date (it is dropped).

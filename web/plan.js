@@ -373,7 +373,9 @@ var Core = (function (Core, LIB) {
   function withObj(s, areaId, objId, fn) {
     return withArea(s, areaId, function (a) {
       var i = indexOfId(a.objs, objId);
-      return i < 0 ? a : copy(a, { objs: replaced(a.objs, i, fn(a.objs[i])) });
+      if (i < 0) return a;
+      var o = fn(a.objs[i]);
+      return o === a.objs[i] ? a : copy(a, { objs: replaced(a.objs, i, o) });
     });
   }
 
@@ -542,7 +544,6 @@ var Core = (function (Core, LIB) {
       id: make(), grade: grade, year: year, from: yearOn(s.from) || today, to: yearOn(s.to), date: today,
       reviews: [], prev: s.id, ts: Date.now()
     }))));
-    var oldWhen = Core.periodMonths(s), newWhen = Core.periodMonths(next);
     var ids = {};
     next.staff.forEach(function (m) { var n = make(); ids[m.id] = n; m.id = n; });
     var endOf = s.year.trim() ? "בסוף שנת " + s.year.trim() + ": " : "בסוף השנה הקודמת: ";
@@ -556,7 +557,8 @@ var Core = (function (Core, LIB) {
         if (o.status === "done") { reachedLines.push("- " + (L ? L.n : "") + ": " + lastWords(o.t)); return; }
         var meth = {};
         Object.keys(c.meth).forEach(function (k) { meth[has(ids, k) ? ids[k] : k] = c.meth[k]; });
-        var when = c.when === oldWhen ? newWhen : c.when.replace(DMY_RE, function (_, d, m, y) { return d + "." + m + "." + (+y + 1); });
+        // an evaluation date written day.month.year moves a year on too
+        var when = c.when.replace(DMY_RE, function (_, d, m, y) { return d + "." + m + "." + (+y + 1); });
         objs.push(copy(c, { id: make(), when: when, meth: meth, status: "", log: [], eval: "" }));
       });
       var ch = { id: make(), objs: objs, summary: "" };
