@@ -67,13 +67,13 @@ var Objectives = (function () {
       STATUSES.map(function (k) {
         return '<button type="button" class="chip" data-ost="' + k + '" aria-pressed="' + (st === k ? "true" : "false") + '">' + esc(statusName(k)) + "</button>";
       }).join("") + "</div>" +
-      '<div class="yrb"><div class="yrl"><div class="eadd" role="group" aria-label="רישום התקדמות">' +
+      '<div class="eadd" role="group" aria-label="רישום התקדמות">' +
       '<input type="date" data-ef="date" aria-label="תאריך הרישום" value="' + esc(Core.ymd()) + '">' +
       '<input type="text" data-ef="value" maxlength="60" aria-label="מה נמדד" placeholder="מה נמדד: 42 מילים בדקה" title="מה נמדד, למשל 42 מילים בדקה או 4 מתוך 5. המספר הראשון נכנס לגרף.">' +
       '<input type="number" data-ef="num" step="any" aria-label="מספר לגרף (לא חובה)" placeholder="מספר" title="המספר לגרף, כשהוא לא המספר הראשון שבערך">' +
       '<input type="text" data-ef="note" maxlength="300" aria-label="הערה לרישום" placeholder="הערה (לא חובה)">' +
       '<button type="button" data-eadd>➕ רישום</button></div>' +
-      '<ul class="elog" data-elog aria-label="רישומי ההתקדמות, החדש למעלה">' + logHtml(o) + "</ul></div>" +
+      '<div class="yrb"><div class="yrl"><ul class="elog" data-elog aria-label="רישומי ההתקדמות, החדש למעלה">' + logHtml(o) + "</ul></div>" +
       '<div class="ochart" data-ochart>' + chartHtml(o) + "</div></div>" +
       '<label class="fld"><span class="sub">הערכה מעצבת</span>' +
       '<textarea data-oeval maxlength="1000" rows="2" placeholder="איך היעד מתקדם, מה עוזר ומה כדאי לשנות">' + Markup.taText(o.eval || "") + "</textarea></label></div>";

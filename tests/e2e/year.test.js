@@ -144,6 +144,8 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   assert.equal(await end.locator("[data-asumm]").count(), PLAN.areas.length, "the year-end meeting offers every area's summary");
   await end.locator("[data-asumm]").first().fill("השנה נועה הגיעה לקריאה שוטפת.");
   assert.equal(await area.locator('[data-af="summary"]').inputValue(), "השנה נועה הגיעה לקריאה שוטפת.", "the area shows the same summary");
+  await quiet(page);
+  await h.shot(page, "year-meetings", { clip: await page.locator("#rvSec").boundingBox() });
   await end.locator("[data-rvrm]").click();
   d = await h.waitData(app, (x) => x.students[0].reviews.length === 1 && x.students[0].reviews[0].decisions.length > 5);
   assert.deepEqual(d.students[0].reviews.map((r) => [r.kind, r.date, r.people, r.parents]),
@@ -201,6 +203,8 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   await frame.locator(".ip .po").first().waitFor();
   assert.equal(await frame.locator(".ih b").textContent(), "תח״י אינטגרטיבי");
   assert.equal(await frame.locator(".po svg").count(), 1);
+  await quiet(page);
+  await h.shot(page, "year-report-int-preview");
   assert.deepEqual(page.errors, [], "no script errors");
   await page.context().close();
 });
