@@ -38,8 +38,10 @@ test("a full plan at a glance: drawn as it comes into view, folded to heading li
   assert.ok(first.pending >= 11, "blocks out of view wait: " + JSON.stringify(first));
   assert.ok(first.fields < 400, "far fewer than the 1,300 text boxes of the plan: " + first.fields);
   await h.drawAreas(page);
-  // The background and the closing page's two notes, then every area's.
-  assert.equal(await page.locator("#main textarea").count(), 3 + 12 * (3 + 12 * 9));
+  // The background and the closing page's two notes, then every area's: raw
+  // notes, baseline, goal and year-end summary, and per objective its text,
+  // eight methods and its formative evaluation.
+  assert.equal(await page.locator("#main textarea").count(), 3 + 12 * (4 + 12 * 10));
   await page.evaluate(() => window.scrollTo(0, 0));
 
   const p = await plan(page);
