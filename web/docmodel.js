@@ -345,7 +345,7 @@ var Core = (function (Core, LIB) {
             .concat(o.entries.map(function (r) { return r.map(function (t) { return cell(t, { size: 9 }); }); })) });
         } else blocks.push(p([run("עוד אין רישומי התקדמות.", { size: 9, color: "8A93A8" })]));
         var pic = pics && Object.prototype.hasOwnProperty.call(pics, o.id) ? pics[o.id] : "";
-        if (o.chart && typeof pic === "string" && pic) blocks.push(p([{ img: pic, w: Math.round(w), h: Math.round(h) }]));
+        if (o.chart && typeof pic === "string" && pic) blocks.push(p([{ img: pic, w: Math.round(w), h: Math.round(h) }], { align: "center" }));
         if (o.eval) blocks.push(p(labelled(o.eval, { b: true, color: ink })));
       });
       if (a.summary) blocks.push({ t: "table", rows: [[{ paras: [[run(a.summary[0], { b: true, color: ink })], [run(a.summary[1])]], shade: "" }]] });

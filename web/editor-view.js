@@ -38,7 +38,7 @@ var EditorView = (function () {
     return b("det", "👤", "פרטים") + b("staff", "👥", "צוות") + s.areas.map(function (a, k) {
       var L = Core.dom(a.d);
       return L ? b(a.id, L.ic, (k + 1) + ". " + L.n) : "";
-    }).join("");
+    }).join("") + b("rv", "🗓", "פגישות הערכה");
   }
 
   function drawNav() {
@@ -47,8 +47,8 @@ var EditorView = (function () {
   }
 
   function jump(to) {
-    if (to === "det" || to === "staff") {
-      var sec = to === "det" ? $("det") : $("stfH").closest("section");
+    if (to === "det" || to === "staff" || to === "rv") {
+      var sec = to === "det" ? $("det") : to === "rv" ? $("rvSec") : $("stfH").closest("section");
       sec.scrollIntoView({ behavior: motion(), block: "start" });
       var f = to === "det" ? $("fName") : sec.querySelector("input, select, button");
       if (f) f.focus({ preventScroll: true });

@@ -79,6 +79,7 @@ var Output = (function () {
     var s = Editor.plan(), sel = $("pvStaff");
     var kind = view === "plan" || view === "parents" || view === "progress" ? view : "staff";
     document.querySelectorAll('input[name="pvV"]').forEach(function (r) { r.checked = r.value === kind; });
+    $("pvTitle").textContent = kind === "progress" ? "👁 כך ייראה דוח ההתקדמות" : "👁 כך תיראה התוכנית";
     sel.hidden = kind !== "staff";
     sel.innerHTML = '<option value="staff">כל אנשי הצוות</option>' + (s ? s.staff : []).map(function (m) {
       return '<option value="staff:' + Core.esc(m.id) + '">' + Core.esc(Core.sname(m)) + "</option>";

@@ -130,7 +130,10 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   await ob.scrollIntoViewIfNeeded();
   await h.shot(page, "year-objective-chart", { clip: await ob.boundingBox() });
 
-  // The mid-year meeting, then the year-end one with the area summaries.
+  // The mid-year meeting, reached from the section list, then the year-end
+  // one with the area summaries.
+  await page.click('#secs [data-jump="rv"]');
+  await page.waitForFunction(() => { const r = document.getElementById("rvSec").getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; });
   await page.click('[data-rvadd="mid"]');
   const mid = page.locator("#rvSec [data-rvid]").first();
   assert.equal(await mid.locator('[data-rf="date"]').inputValue(), await page.evaluate(() => Core.ymd()));
@@ -155,6 +158,7 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   // The progress report: a reader of the preview.
   await page.click('[data-out="pv"]');
   await page.check('input[name="pvV"][value="progress"]');
+  assert.equal(await page.textContent("#pvTitle"), "👁 כך ייראה דוח ההתקדמות");
   const frame = page.frameLocator("#pv");
   await frame.locator(".po").first().waitFor();
   assert.equal(await frame.locator(".po").count(), 5);
