@@ -42,8 +42,8 @@ var EditorView = (function () {
     var s = Editor.plan(), el = $("barInfo");
     if (!s || !el) return;
     if (!s.areas.length) { el.textContent = "מוסיפים תחום כדי להתחיל."; return; }
-    el.textContent = Markup.countWord(s.areas.length, " תחום", " תחומים") + " · " + allObjs(s) + " יעדים · " +
-      s.staff.length + " אנשי צוות";
+    el.textContent = Markup.count(s.areas.length, "areas") + " · " + Markup.count(allObjs(s), "objs") + " · " +
+      Markup.count(s.staff.length, "staff");
   }
 
   // ---- the three listeners on #main ----------------------------------------------
@@ -107,7 +107,7 @@ var EditorView = (function () {
   $("updTop").addEventListener("click", function () { Base.showAbout(false); $("updBtn").click(); });
 
   Base.start(DESC, { firstRunDone: function () { if (!Editor.data().students.length) PlanList.newPlan(); } }).then(function (st) {
-    Editor.load(Core.normalize(st && st.data != null ? st.data : null));
+    Editor.load(Core.normalize(st && st.data != null ? st.data : null), st);
     PlanList.drawAll();
   }, function (e) {
     Base.toast(e.message, null, true);

@@ -42,8 +42,8 @@ test("a plan with one domain: details, then the block as it first appears", asyn
   assert.equal(await page.locator("#areas .area").count(), 1);
   assert.equal(await blk().locator('[data-auto="base"]').textContent(), "מתעדכן לבד לפי הסימונים");
   assert.equal(await blk().locator("[data-chip=s]").count(), (await L()).str.length);
-  assert.equal(await page.textContent("#barInfo"), "1 תחום · 0 יעדים · 3 אנשי צוות");
-  assert.deepEqual(await page.locator("#sl .si small").allTextContents(), ["כיתה ג׳ · 1 תחום"]);
+  assert.equal(await page.textContent("#barInfo"), "תחום אחד · 0 יעדים · 3 אנשי צוות");
+  assert.deepEqual(await page.locator("#sl .si small").allTextContents(), ["כיתה ג׳ · תחום אחד"]);
   await stored();
 });
 
@@ -134,7 +134,7 @@ test("automatic objectives: from the marked difficulties, asking before a rebuil
   assert.equal(await blk().locator(".ob").count(), want.length);
   assert.equal(await blk().locator(".ob").first().locator('[data-of="when"]').inputValue(), "20.06.2027");
   assert.equal(await blk().locator(".ob").first().locator("[data-om]").count(), 3);
-  assert.equal(await page.textContent("#barInfo"), `1 תחום · ${want.length} יעדים · 3 אנשי צוות`);
+  assert.equal(await page.textContent("#barInfo"), `תחום אחד · ${want.length} יעדים · 3 אנשי צוות`);
   await stored();
 
   // Rebuilding asks; cancelling keeps the written objectives.
@@ -209,7 +209,7 @@ test("library select offers only unused objectives; free objective; editing; mov
   await blk().locator(".ob").nth(1).locator("[data-orm]").click();
   assert.equal(await page.textContent("#toastText"), "היעד נמחק.");
   assert.equal(await blk().locator(".ob").count(), 4);
-  assert.equal(await page.textContent("#barInfo"), "1 תחום · 4 יעדים · 3 אנשי צוות");
+  assert.equal(await page.textContent("#barInfo"), "תחום אחד · 4 יעדים · 3 אנשי צוות");
   assert.equal((await offered()).includes(before[1].lib), true, "a removed library objective is offered again");
   d = await stored();
   assert.equal(d.students[0].areas[0].objs.length, 4);
@@ -255,7 +255,7 @@ test("staff labels typed show in every method caption; at most 12 objectives; ar
   assert.equal(await page.textContent("#askText"), "קו הבסיס, המטרה והיעדים של התחום יימחקו.");
   await page.click("#askYes");
   assert.deepEqual((await plan()).areas.map((a) => a.d), ["read"]);
-  assert.deepEqual(await page.locator("#sl .si small").allTextContents(), ["כיתה ג׳ · 1 תחום"]);
+  assert.deepEqual(await page.locator("#sl .si small").allTextContents(), ["כיתה ג׳ · תחום אחד"]);
   assert.ok(lib.obj.length > 0);
   await stored();
 });
