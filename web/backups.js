@@ -69,7 +69,8 @@ var Backups = (function () {
       }
       box.innerHTML = list.map(function (b) {
         var day = String(b && b.day || ""), w = when(b && b.at);
-        var label = w.time ? w.day + " · " + w.time : dmyDots(day);
+        // The time shows with the day it belongs to (a file copied in later has another date).
+        var label = dmyDots(day) + (w.time && w.day === dmyDots(day) ? " · " + w.time : "");
         return '<div class="bk"><span>' + esc(label) + '</span><button type="button" data-bk="' +
           esc(day) + '" data-at="' + esc(b && b.at || "") + '">↩ שחזור</button></div>';
       }).join("");
@@ -178,7 +179,7 @@ var Backups = (function () {
     var d = snap.doc, at = whenText(snap.at);
     var cur = Editor.arrived() ? Editor.data().set : null;
     confirm("לחזור למה שהיה ב-" + at + "?",
-      nowText() + " במקומן יחזרו " + Markup.count(d.students.length, "plans") + " מהנקודה הזאת. לפני כן נשמרת נקודה חדשה ב״היסטוריה״, ואפשר לחזור ממנה למה שיש עכשיו.",
+      nowText() + " במקומן יחזרו " + Markup.count(d.students.length, "plans") + " מהנקודה הזאת. לפני כן נשמרת נקודה חדשה ב\"היסטוריה\", ואפשר לחזור ממנה למה שיש עכשיו.",
       "כן, לחזור", !!cur && setsDiffer(d.set, cur), true, "גם ההגדרות יחזרו למה שהיו אז (" + SET_WORDS + ")",
       function (withSet) {
         var doc = withSet || !cur ? d : Object.assign({}, d, { set: cur });
@@ -190,10 +191,11 @@ var Backups = (function () {
 
   function restore(day, at) {
     return Base.api("/api/backupread", { day: day }).then(function (v) {
-      var d = Core.normalize(v), label = at ? whenText(at) : dmyDots(day);
+      var w = when(at), label = dmyDots(day) + (w.time && w.day === dmyDots(day) ? " בשעה " + w.time : "");
+      var d = Core.normalize(v);
       var cur = Editor.arrived() ? Editor.data().set : null;
       confirm("לחזור לגיבוי מ-" + label + "?",
-        nowText() + " במקומן יבואו " + Markup.count(d.students.length, "plans") + " מהגיבוי. לפני כן נשמרת נקודה ב״היסטוריה״, ואפשר לחזור ממנה למה שיש עכשיו.",
+        nowText() + " במקומן יבואו " + Markup.count(d.students.length, "plans") + " מהגיבוי. לפני כן נשמרת נקודה ב\"היסטוריה\", ואפשר לחזור ממנה למה שיש עכשיו.",
         "כן, לשחזר", !!cur && setsDiffer(d.set, cur), false, "גם ההגדרות מהגיבוי (" + SET_WORDS + "): ההגדרות של עכשיו יוחלפו",
         function (withSet) {
           var doc = withSet || !cur ? d : Object.assign({}, d, { set: cur });
@@ -241,7 +243,7 @@ var Backups = (function () {
       confirm("להוסיף " + Markup.count(fresh.length, "plans") + " מהקובץ?",
         "התוכניות מהקובץ יתווספו למה שיש עכשיו, ושום דבר לא יימחק." +
           (skipped ? " " + (skipped === 1 ? "תוכנית אחת אחרת מהקובץ כבר כאן ולא תתווסף" : skipped + " תוכניות אחרות מהקובץ כבר כאן ולא יתווספו") + " שוב." : "") +
-          " אפשר לחזור למה שהיה לפני כן מ״היסטוריה״.",
+          " אפשר לחזור למה שהיה לפני כן מ\"היסטוריה\".",
         "➕ להוסיף", offerSet, false, "גם ההגדרות מהקובץ (" + SET_WORDS + "): ההגדרות של עכשיו יוחלפו",
         function (withSet) { addPlans(fresh, withSet ? d.set : null); });
     }, function () { Base.toast(NOT_BACKUP, null, true); });

@@ -76,7 +76,7 @@ var PlanList = (function () {
     if (!s) return;
     var who = s.name || "התלמיד/ה";
     Base.ask("למחוק את התוכנית של " + who + "?",
-      "אפשר לבטל מיד אחרי המחיקה, ואחר כך להחזיר את התוכנית מ״היסטוריה״ בחלון הגיבוי.", "מחיקה", function () {
+      "אפשר לבטל מיד אחרי המחיקה, ואחר כך להחזיר את התוכנית מ\"היסטוריה\" בחלון הגיבוי.", "מחיקה", function () {
         var now = Editor.still(s);
         if (!now) return;
         var at = Editor.data().students.indexOf(now);

@@ -112,7 +112,7 @@ test("new plan, duplicate with re-keyed methods, delete with confirmation, the e
   // Delete: the confirmation names the plan; cancel keeps it, yes removes it.
   await page.click("#delBtn");
   assert.equal(await page.textContent("#askTitle"), "למחוק את התוכנית של נועה לוי - עותק?");
-  assert.equal(await page.textContent("#askText"), "אפשר לבטל מיד אחרי המחיקה, ואחר כך להחזיר את התוכנית מ״היסטוריה״ בחלון הגיבוי.");
+  assert.equal(await page.textContent("#askText"), "אפשר לבטל מיד אחרי המחיקה, ואחר כך להחזיר את התוכנית מ\"היסטוריה\" בחלון הגיבוי.");
   assert.equal(await page.textContent("#askYes"), "מחיקה");
   await page.keyboard.press("Escape");
   assert.equal(await page.locator("#sl .si").count(), 2);
