@@ -26,6 +26,7 @@ var Editor = (function () {
   var WHOLE_MAX = 40 * 1024 * 1024;
   var WHOLE_WARN = 30 * 1024 * 1024;
   var SAVE_FAILED = "השמירה לא הצליחה";
+  var KEPT = "השינוי לא אבד: ננסה לשמור שוב לבד.";
   var NOTE_KEY = "pravik.unsaved";
 
   var planData = Core.blank();
@@ -280,7 +281,7 @@ var Editor = (function () {
       failShown = true;
       // The server's own answer to a failed write already says so.
       var msg = e.message === SAVE_FAILED ? SAVE_FAILED : SAVE_FAILED + ": " + e.message;
-      Base.toast(msg + " השינויים נשמרים בחלון, וננסה שוב לבד.", null, true);
+      Base.toast(msg.replace(/[.!]?$/, ".") + " " + KEPT, null, true);
     }
     clearTimeout(saveTimer);
     saveTimer = setTimeout(run, Core.merge.pause(failures));
@@ -459,7 +460,8 @@ var Editor = (function () {
       writeNote();
     }
     if (!closing) { if (!busy) { clearTimeout(saveTimer); run(); } return; }
-    if (busy) return;
+    // A request already on its way may be cut off with the page: the same
+    // save goes again; should both arrive, the second is refused unwritten.
     clearTimeout(saveTimer);
     saveTimer = 0;
     var job = nextJob();

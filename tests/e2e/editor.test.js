@@ -26,14 +26,15 @@ test("typing sends one save 500 ms after the last key; closing the window within
   await page.waitForFunction(() => document.activeElement.id === "fName");
   await h.waitData(app, (d) => d.students.length === 1);
   const sent = [];
-  page.on("request", (r) => { if (r.url().endsWith("/api/data")) sent.push({ at: Date.now(), body: r.postData() }); });
+  page.on("request", (r) => { if (r.url().endsWith("/api/plan")) sent.push({ at: Date.now(), body: r.postData() }); });
   await page.keyboard.type("אבגדהוזחטי", { delay: 30 });
   const lastKey = Date.now();
   await page.waitForTimeout(1300);
   assert.equal(sent.length, 1, "one save for the burst");
   const lag = sent[0].at - lastKey;
   assert.ok(lag >= 400 && lag < 1000, "sent about 500 ms after the last key, was " + lag);
-  assert.equal(JSON.parse(sent[0].body).students[0].name, "אבגדהוזחטי");
+  // The save carries that plan alone.
+  assert.equal(JSON.parse(sent[0].body).plan.name, "אבגדהוזחטי");
   assert.equal(app.readData().students[0].name, "אבגדהוזחטי");
   // Only the list follows the typing; the editor is not redrawn.
   assert.equal(await page.textContent("#sl .si b"), "אבגדהוזחטי");
