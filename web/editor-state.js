@@ -338,12 +338,16 @@ var Editor = (function () {
       if (now !== before && (!now || !before || now.id !== before.id || r.taken.indexOf(now.id) >= 0)) PlanList.drawAll();
       else PlanList.draw();
     }
-    if (r.copies.length) {
-      var names = r.copies.map(function (id) {
+    // The copies marked here, and those another window marked and stored.
+    var marks = r.copies.concat(planData.students.filter(function (s) {
+      return r.copies.indexOf(s.id) < 0 && !Core.byId(beforeList, s.id) && s.name.slice(-Core.merge.OTHER_TAIL.length) === Core.merge.OTHER_TAIL;
+    }).map(function (s) { return s.id; }));
+    if (marks.length) {
+      var names = marks.map(function (id) {
         var c = Core.byId(planData.students, id);
         return c ? (c.name || "(בלי שם)") : "";
       });
-      Base.toast("אותה תוכנית שונתה גם בחלון אחר, ושתי הגרסאות נשמרו. הגרסה מהחלון האחר נקראת עכשיו: " +
+      Base.toast("אותה תוכנית שונתה בשני חלונות בבת אחת, ושתי הגרסאות נשמרו. אחת מהן נקראת עכשיו: " +
         names.join(", ") + ".", null, true);
     }
     if (pending()) save(true);
