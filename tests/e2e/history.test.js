@@ -184,3 +184,24 @@ test("a backup file's settings come only when asked; a file whose plans are all 
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+test("a caseload nearing what a whole save can carry is warned of, once", async () => {
+  // 36 plans of 12 areas × 12 objectives, three methods of 1500 Hebrew letters each: about 32 MB.
+  const text = "א".repeat(1500);
+  const big = (i) => ({ id: "big" + i, name: "תלמיד " + i, staff: [{ id: "s1", role: "tm" }, { id: "s2", role: "mc" }, { id: "s3", role: "hr" }],
+    areas: Array.from({ length: 12 }, (_, a) => ({ id: "a" + a, d: "read", objs: Array.from({ length: 12 }, (_, o) => ({
+      id: "o" + o, t: "יעד", meth: { s1: text, s2: text, s3: text } })) })) });
+  app.writeData({ v: 1, students: Array.from({ length: 36 }, (_, i) => big(i)), cur: "big0" });
+  assert.ok(fs.statSync(app.dataPath).size > 30 * 1024 * 1024);
+  const page = await h.openMain(browser, app);
+  await page.waitForFunction(() => !document.getElementById("toast").hidden, null, { timeout: 20000 });
+  assert.match(await page.textContent("#toastText"),
+    /^כל התוכניות יחד תופסות כבר 3\d MB\. שחזור גיבוי ופתיחת קובץ גיבוי אפשריים עד 40 MB: כדאי לשמור קובץ גיבוי ולמחוק תוכניות ישנות שכבר לא צריך\.$/);
+  // Typing on saves by plan, without the warning again.
+  await page.keyboard.press("Escape");
+  await page.fill("#fName", "תלמיד אפס");
+  await h.waitData(app, (d) => d.students[0].name === "תלמיד אפס", 15000);
+  assert.equal(await page.isVisible("#toast"), false);
+  await page.context().close();
+  fs.rmSync(app.dataPath, { force: true });
+});
