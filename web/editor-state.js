@@ -315,7 +315,15 @@ var Editor = (function () {
   }
 
   function took(st) {
-    if (!st || st.damaged || typeof st.rev !== "string") return false;
+    if (!st || typeof st.rev !== "string") return false;
+    if (damaged && !st.damaged) {
+      // Another window brought a good copy back over the damaged file.
+      load(Core.normalize(st.data), st);
+      Base.close("dmgDlg");
+      if (typeof PlanList !== "undefined") PlanList.drawAll();
+      return true;
+    }
+    if (st.damaged) return false;
     if (st.rev === rev) return false;
     var stored = Core.normalize(st.data);
     var before = plan(), beforeList = planData.students;
@@ -356,7 +364,7 @@ var Editor = (function () {
 
   // Asks the server for the stored revision and merges when it moved on.
   function look() {
-    if (!storedArrived || busy) return;
+    if ((!storedArrived && !damaged) || busy) return;
     Base.api("/api/rev").then(function (v) {
       if (v && typeof v.rev === "string" && v.rev !== rev && !busy) refresh().catch(function () {});
     }, function () { /* the next look tries again */ });
@@ -364,7 +372,7 @@ var Editor = (function () {
 
   if (channel) channel.onmessage = function (ev) {
     var m = ev && ev.data;
-    if (storedArrived && m && typeof m.rev === "string" && m.rev !== rev) refresh().catch(function () {});
+    if ((storedArrived || damaged) && m && typeof m.rev === "string" && m.rev !== rev) refresh().catch(function () {});
   };
   window.addEventListener("focus", look);
   setInterval(function () { if (document.visibilityState !== "hidden") look(); }, POLL);
