@@ -244,7 +244,7 @@ var Editor = (function () {
   function run() {
     saveTimer = 0;
     if (busy || !storedArrived) return;
-    if (wantRefresh) { refresh().then(run, run); return; }
+    if (wantRefresh) { refresh().then(run, failed); return; }
     var job = nextJob();
     if (!job) return;
     busy = true;
