@@ -36,14 +36,15 @@ std::string apply(std::string_view text, std::vector<Edit> edits) {
 }
 
 // The edit that gives the member `key` the value `value`: in place of its
-// value, or as a new member at the end of the object.
-Edit memberEdit(const Layout& l, std::string_view quotedKey,
-                std::string_view key, std::vector<std::string_view> value) {
+// value, or as a new member at the end of the object. `added` counts the
+// members added at the end by the edits before it.
+Edit memberEdit(const Layout& l, std::string_view quotedKey, std::string_view key,
+                std::vector<std::string_view> value, int& added) {
     if (const json::MemberSpan* m = json::lastMember(l.members, key))
         return {m->value.begin, m->value.end, std::move(value)};
     std::size_t at = l.members.empty() ? l.open + 1 : l.members.back().value.end;
     std::vector<std::string_view> with;
-    if (!l.members.empty()) with.push_back(",");
+    if (!l.members.empty() || added++ > 0) with.push_back(",");
     with.push_back(quotedKey);
     with.push_back(":");
     with.insert(with.end(), value.begin(), value.end());
@@ -109,6 +110,7 @@ std::optional<std::string> putPlan(std::string_view text, std::string_view plan,
     auto l = layout(text);
     if (!l) return std::nullopt;
     std::vector<Edit> edits;
+    int added = 0;
     auto same = std::find_if(l->plans.begin(), l->plans.end(),
                              [&](const PlanSpan& p) { return p.id && *p.id == id; });
     if (same != l->plans.end()) {
@@ -120,9 +122,9 @@ std::optional<std::string> putPlan(std::string_view text, std::string_view plan,
         else
             edits.push_back({l->plans.back().span.end, l->plans.back().span.end, {",", plan}});
     } else {
-        edits.push_back(memberEdit(*l, "\"students\"", "students", {"[", plan, "]"}));
+        edits.push_back(memberEdit(*l, "\"students\"", "students", {"[", plan, "]"}, added));
     }
-    if (cur) edits.push_back(memberEdit(*l, "\"cur\"", "cur", {*cur}));
+    if (cur) edits.push_back(memberEdit(*l, "\"cur\"", "cur", {*cur}, added));
     return apply(text, std::move(edits));
 }
 
@@ -133,6 +135,7 @@ std::optional<std::string> dropPlan(std::string_view text, std::string_view id,
     auto l = layout(text);
     if (!l) return std::nullopt;
     std::vector<Edit> edits;
+    int added = 0;
     auto& plans = l->plans;
     auto same = std::find_if(plans.begin(), plans.end(),
                              [&](const PlanSpan& p) { return p.id && *p.id == id; });
@@ -147,7 +150,7 @@ std::optional<std::string> dropPlan(std::string_view text, std::string_view id,
             edits.push_back({plans[0].span.begin, plans[0].span.end, {}});
         removed = true;
     }
-    if (cur) edits.push_back(memberEdit(*l, "\"cur\"", "cur", {*cur}));
+    if (cur) edits.push_back(memberEdit(*l, "\"cur\"", "cur", {*cur}, added));
     return apply(text, std::move(edits));
 }
 
@@ -157,7 +160,8 @@ std::optional<std::string> putMember(std::string_view text, std::string_view key
     if (text.empty()) return "{\"v\":1,\"students\":[]," + quoted + ":" + std::string(value) + "}";
     auto l = layout(text);
     if (!l) return std::nullopt;
-    return apply(text, {memberEdit(*l, quoted, key, {value})});
+    int added = 0;
+    return apply(text, {memberEdit(*l, quoted, key, {value}, added)});
 }
 
 }  // namespace pravik::server::data
