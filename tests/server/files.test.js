@@ -12,6 +12,7 @@ const { execFileSync } = require("child_process");
 const { App, sleep, waitFor } = require("./lib/harness");
 
 const SAVE_FAILED = "השמירה לא הצליחה";
+const REV = /^[0-9a-f]{16}$/;
 const WORD_FAILED = "שמירת קובץ ה-Word לא הצליחה";
 const PDF_FAILED = "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".";
 const DOC = { blocks: [{ t: "p", runs: [{ text: "שלום" }] }] };
@@ -86,7 +87,7 @@ test("links planted at the names the program writes are never written through", 
     const rows = [
       ["the old fixed temporary name of data.json", cfg("data.json.tmp"),
         () => app.api("/api/data", '{"v":1,"a":1}'),
-        (r) => { assert.deepEqual(r.json, { ok: true }); assert.equal(fs.readFileSync(cfg("data.json"), "utf8"), '{"v":1,"a":1}'); }],
+        (r) => { assert.match(r.json.rev, REV); assert.equal(fs.readFileSync(cfg("data.json"), "utf8"), '{"v":1,"a":1}'); }],
       ["the old fixed temporary name of the day's backup", cfg(`backups/data-${today()}.json.tmp`),
         () => { fs.rmSync(cfg(`backups/data-${today()}.json`), { force: true }); return app.api("/api/data", '{"v":1,"b":1}'); },
         () => assert.equal(fs.readFileSync(cfg(`backups/data-${today()}.json`), "utf8"), '{"v":1,"b":1}')],
@@ -99,7 +100,7 @@ test("links planted at the names the program writes are never written through", 
       // The day's backup already there as a link: no backup is made today.
       ["the day's backup", cfg(`backups/data-${today()}.json`),
         () => app.api("/api/data", '{"v":1,"c":1}'),
-        (r) => { assert.deepEqual(r.json, { ok: true }); assert.ok(isLink(cfg(`backups/data-${today()}.json`))); }],
+        (r) => { assert.match(r.json.rev, REV); assert.ok(isLink(cfg(`backups/data-${today()}.json`))); }],
       // data.json (and the other two) as a link is the user's own doing: the
       // save takes the name for a file of its own and leaves the target alone.
       ["data.json itself", cfg("data.json"),
@@ -159,7 +160,7 @@ test("a full disk: the save fails with its message, the old file stays, nothing 
     await app.start();
     const data = path.join(app.config, "data.json");
     const old = JSON.stringify({ v: 1, old: true });
-    assert.deepEqual((await app.api("/api/data", old)).json, { ok: true });
+    assert.match((await app.api("/api/data", old)).json.rev, REV);
     await app.api("/api/state"); // makes the output folder
     fill(mounts[0]);
     fill(mounts[1]);
@@ -191,7 +192,7 @@ test("a full disk: the save fails with its message, the old file stays, nothing 
     }
     // Space returned: the same saves work.
     for (const m of mounts) fs.rmSync(path.join(m, "filler"));
-    assert.deepEqual((await app.api("/api/data", big)).json, { ok: true });
+    assert.match((await app.api("/api/data", big)).json.rev, REV);
     assert.equal(fs.readFileSync(data, "utf8"), big);
     assert.deepEqual((await app.api("/api/csv", { name: "רשימה", text: "x" })).json, { path: path.join(app.docs, "רשימה.csv") });
     assert.deepEqual((await app.api("/api/pdf", { name: "תח״י", data: {} })).json, { path: path.join(app.docs, "תח״י.pdf") });

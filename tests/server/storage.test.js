@@ -8,6 +8,8 @@ const fs = require("fs");
 const path = require("path");
 const { App, sleep, waitFor } = require("./lib/harness");
 
+const REV = /^[0-9a-f]{16}$/;
+
 function today() {
   const d = new Date();
   const p = (n) => String(n).padStart(2, "0");
@@ -24,7 +26,7 @@ test("state before any save", async () => {
   const r = await app.api("/api/state");
   assert.equal(r.status, 200);
   assert.deepEqual(r.json, {
-    prefs: { accepted: false }, draft: null, data: null,
+    prefs: { accepted: false }, draft: null, data: null, rev: "", damaged: null,
     folder: "Pravik", version: "1.1.1", docs: app.docs,
   });
   assert.ok(fs.statSync(app.docs).isDirectory(), "the output folder is made");
@@ -32,7 +34,7 @@ test("state before any save", async () => {
 
 test("saves: byte for byte, the first of the day makes the backup, later ones leave it", async () => {
   const first = '{ "v": 1, "students": [ ], "n": 1.50, "s": "\\u003c" }';
-  assert.deepEqual((await app.api("/api/data", first + "  trailing words")).json, { ok: true });
+  assert.match((await app.api("/api/data", first + "  trailing words")).json.rev, REV);
   assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), first);
   const day = path.join(backups(), `data-${today()}.json`);
   assert.equal(fs.readFileSync(day, "utf8"), first);
@@ -72,7 +74,7 @@ test("backups: 40 kept, newest first, odd names", async () => {
   names = fs.readdirSync(backups()).sort();
   assert.equal(names.filter((n) => n.startsWith("data-")).length, 40);
   assert.ok(!names.includes("data-2020-01-02.json") && !names.includes("data-2020-01-03.json"));
-  const list = (await app.api("/api/backups")).json;
+  const list = (await app.api("/api/backups")).json.map(({ day, size }) => ({ day, size }));
   assert.deepEqual(list.slice(0, 2), [{ day: "x", size: 2 }, { day: today(), size: 7 }]);
   assert.equal(list.length, 39);
   assert.equal(list[2].day, "2020-01-40");
@@ -154,13 +156,15 @@ test("large saves, checked while their bytes go to disk: a value with text after
   const file = path.join(app.config, "data.json");
   const big = JSON.stringify({ v: 1, pad: "ב".repeat(200000) }); // past the size where the check runs alongside
   const rows = [
-    ["text after the value: the value alone is kept", big + " and more", { ok: true }, big],
+    ["text after the value: the value alone is kept", big + " and more", null, big],
     ["a cut document: nothing is written", big.slice(0, -2), { error: "המידע שנשלח לא תקין" }, big],
-    ["a whole value", big.replace("ב", "א"), { ok: true }, big.replace("ב", "א")],
+    ["a whole value", big.replace("ב", "א"), null, big.replace("ב", "א")],
   ];
   for (const [name, body, answer, stored] of rows) {
     await t.test(name, async () => {
-      assert.deepEqual((await app.api("/api/data", body)).json, answer);
+      const r = await app.api("/api/data", body);
+      if (answer) assert.deepEqual(r.json, answer);
+      else assert.match(r.json.rev, REV);
       assert.equal(fs.readFileSync(file, "utf8"), stored);
       assert.deepEqual(fs.readdirSync(app.config).filter((n) => n.endsWith(".tmp")), []);
     });
@@ -311,12 +315,12 @@ test("killed at random moments during saves, data.json is always one whole docum
       let n = i;
       let stop = false;
       // One save answered first, so the kill always falls among saves under way.
-      if ((await a.api("/api/data", docs[n++ % 2])).json?.ok) saved++;
+      if ((await a.api("/api/data", docs[n++ % 2])).json?.rev) saved++;
       const stream = (async () => {
         while (!stop) {
           try {
             const r = await a.api("/api/data", docs[n++ % 2]);
-            if (r.json && r.json.ok) saved++;
+            if (r.json && r.json.rev) saved++;
           } catch (e) { return; }
         }
       })();
