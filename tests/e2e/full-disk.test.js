@@ -64,7 +64,7 @@ test("a full disk under a running copy: old data intact, one message, the change
   await page.locator("#fName").pressSequentially(" ברק", { delay: 60 });
   // Nine seconds of a full disk: several retries, more typing, one message.
   await page.waitForTimeout(3000);
-  await page.fill("#fGrade", "ו׳");
+  await page.selectOption("#fGrade", "ו׳");
   await page.waitForTimeout(6000);
   const failedShown = (await toasts(page)).filter((x) => FAILED.test(x));
   assert.equal(failedShown.length, 1, "shown once: " + JSON.stringify(await toasts(page)));
@@ -78,7 +78,7 @@ test("a full disk under a running copy: old data intact, one message, the change
 
   // Closed while the disk is full: the next window reports it and brings it back.
   fill(cfg);
-  await page.fill("#fGrade", "ז׳");
+  await page.selectOption("#fGrade", "ז׳");
   await page.waitForTimeout(200);
   const ctx = page.context();
   await page.close({ runBeforeUnload: true });

@@ -94,7 +94,7 @@ test("a day restored keeps the settings unless asked, and is undone from the his
   const page = await fresh({ v: 1, students: [{ id: "n1", name: "היום א" }, { id: "n2", name: "היום ב" }, { id: "n3", name: "היום ג" }],
     cur: "n1", set: { school: "עכשיו" } });
   // Any change: the stored data gets its revision from the server.
-  await page.fill("#fGrade", "ג׳");
+  await page.selectOption("#fGrade", "ג׳");
   await h.waitData(app, (d) => d.students[0].grade === "ג׳");
   const now = app.readData();
   fs.mkdirSync(bdir, { recursive: true });

@@ -58,14 +58,14 @@ async function scenario(app, one, two) {
   await h.waitData(app, (d) => storedNames(d).join() === ["אורי", "בת-אל"].sort().join());
   await one.bringToFront();
   await waitNames(one, ["אורי", "בת-אל"]);
-  await one.fill("#fGrade", "ד׳");
+  await one.selectOption("#fGrade", "ד׳");
   await h.waitData(app, (d) => d.students.some((s) => s.name === "אורי" && s.grade === "ד׳"));
 
   // At the same time: each makes a plan and edits another one.
   await choose(two, "בת-אל");
   await Promise.all([
-    (async () => { await newPlan(one, "גיל"); await one.fill("#fGrade", "ה׳"); })(),
-    (async () => { await two.fill("#fGrade", "ב׳"); await newPlan(two, "דנה"); })(),
+    (async () => { await newPlan(one, "גיל"); await one.selectOption("#fGrade", "ה׳"); })(),
+    (async () => { await two.selectOption("#fGrade", "ב׳"); await newPlan(two, "דנה"); })(),
   ]);
   const all = ["אורי", "בת-אל", "גיל", "דנה"];
   const d = await h.waitData(app, (x) => storedNames(x).join() === sorted(all).join() &&
