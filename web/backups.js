@@ -217,9 +217,9 @@ var Backups = (function () {
     }, function (e) { Base.toast(e.message, null, true); });
   }
 
-  // A plan's content apart from its id: a plan added from a file before
-  // under a new id is still the same plan.
-  function content(s) { return JSON.stringify(Object.assign({}, s, { id: "" })); }
+  // A plan's content apart from its id and its time stamp: a plan added from
+  // a file before under a new id is still the same plan.
+  function content(s) { return JSON.stringify(Object.assign({}, s, { id: "", ts: 0 })); }
 
   function openFile(file) {
     return file.text().then(function (text) {

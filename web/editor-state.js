@@ -33,7 +33,7 @@ var Editor = (function () {
   var storedArrived = false;   // until then planData is the blank document
   var damaged = null;          // the server's note of a data file it could not read
   var rev = "";                // the revision of the stored data this window builds on
-  var base = {};               // id → the version of each plan last known as stored
+  var base = {};               // id → the stored text of each plan as last known
   var pend = { plans: {}, deleted: {}, set: false, cur: false };
   var sizes = {};              // id → bytes of the plan's JSON when last saved or loaded
   var setSize = 0;
@@ -113,9 +113,12 @@ var Editor = (function () {
     })();
   }
 
-  function knowStored(doc) {
-    base = {};
-    doc.students.forEach(function (s) { base[s.id] = s; });
+  // The stored texts of the plans of a stored value (the raw list, before
+  // normalising, whose plans line up with the normalised ones).
+  function texts(raw, doc) {
+    var list = raw && Array.isArray(raw.students) ? raw.students : [], out = {};
+    doc.students.forEach(function (s, i) { out[s.id] = JSON.stringify(i < list.length ? list[i] : s); });
+    return out;
   }
 
   // The answer of /api/state has arrived: its data (null when none or when
@@ -125,7 +128,7 @@ var Editor = (function () {
     rev = st && typeof st.rev === "string" ? st.rev : "";
     damaged = st && st.damaged ? st.damaged : null;
     storedArrived = !damaged;
-    knowStored(doc);
+    base = texts(st && st.data, doc);
     measureAll();
     if (storedArrived) setTimeout(checkNote, 0);
     else if (typeof Backups !== "undefined") setTimeout(function () { Backups.damaged(damaged); }, 0);
@@ -232,8 +235,8 @@ var Editor = (function () {
     var withCur = id === planData.cur;
     if (withCur) body.cur = planData.cur;
     return { path: "/api/plan", body: body, done: function () {
-      base[id] = p;
-      sizes[id] = bytes(p);
+      base[id] = JSON.stringify(p);
+      sizes[id] = new TextEncoder().encode(base[id]).length;
       if (Core.byId(planData.students, id) === p) delete pend.plans[id];
       if (withCur && planData.cur === body.cur) pend.cur = false;
       // Deleted while on its way: the delete follows.
@@ -327,7 +330,8 @@ var Editor = (function () {
     if (st.rev === rev) return false;
     var stored = Core.normalize(st.data);
     var before = plan(), beforeList = planData.students;
-    var r = Core.merge.merge(planData, stored, base, pend);
+    var held = texts(st.data, stored);
+    var r = Core.merge.merge(planData, stored, held, base, pend);
     // Records taken from the stored data keep the identity of ours.
     r.doc.students.forEach(function (s) {
       var mine = Core.byId(beforeList, s.id);
@@ -335,12 +339,12 @@ var Editor = (function () {
     });
     planData = r.doc;
     rev = st.rev;
-    knowStored(stored);
+    base = held;
     pend.plans = r.changes.plans;
     pend.deleted = r.changes.deleted;
     pend.set = r.changes.set;
     setSize = bytes(planData.set);
-    stored.students.forEach(function (s) { if (!has(sizes, s.id)) sizes[s.id] = bytes(s); });
+    stored.students.forEach(function (s) { if (!has(sizes, s.id)) sizes[s.id] = new TextEncoder().encode(held[s.id]).length; });
     var now = plan();
     if (typeof PlanList !== "undefined") {
       if (now !== before && (!now || !before || now.id !== before.id || r.taken.indexOf(now.id) >= 0)) PlanList.drawAll();
@@ -404,7 +408,7 @@ var Editor = (function () {
       storedArrived = true;
       pend = { plans: {}, deleted: {}, set: false, cur: false };
       failures = 0;
-      knowStored(doc);
+      base = texts(doc, doc);
       sizes = {};
       measureAll();
       dropNote();

@@ -30,42 +30,44 @@ var Core = (function (Core) {
   }
 
   // local: this window's data; stored: the data as stored now (normalised);
-  // base: id → the version of each plan this window last knew as stored;
-  // changes: { plans: id → true for plans changed here and not yet stored,
-  // deleted: id → true for deletes not yet stored, set: the settings changed
-  // here }. A plan changed only in the other window is taken as stored; a
-  // plan changed in both is kept twice, ours under its id and the stored one
-  // marked under a new id; a plan deleted elsewhere goes unless it changed
-  // here; a delete here of a plan changed elsewhere is dropped. Plans new
-  // from elsewhere come first. Gives { doc, changes, copies: [ids of marked
-  // copies], taken: [ids whose stored version replaced ours] }.
-  function merge(local, stored, base, changes, newId) {
+  // now: id → the stored text of each stored plan (its JSON as the server
+  // holds it); base: id → that text as this window last knew it; changes:
+  // { plans: id → true for plans changed here and not yet stored, deleted:
+  // id → true for deletes not yet stored, set: the settings changed here }.
+  // Plans are compared by their stored texts, since normalising a plan the
+  // server holds without some member fills it anew each time. A plan changed
+  // only in the other window is taken as stored; a plan changed in both is
+  // kept twice, ours under its id and the stored one marked under a new id;
+  // a plan deleted elsewhere goes unless it changed here; a delete here of a
+  // plan changed elsewhere is dropped. Plans new from elsewhere come first.
+  // Gives { doc, changes, copies: [ids of marked copies], taken: [ids whose
+  // stored version replaced ours or came new] }.
+  function merge(local, stored, now, base, changes, newId) {
     var make = newId || Core.uid;
     var byId = {}, localIds = {}, out = [], copies = [], taken = [];
     var next = { plans: {}, deleted: {}, set: !!changes.set };
     stored.students.forEach(function (s) { byId[s.id] = s; });
+    var moved = function (id) { return !has(base, id) || now[id] !== base[id]; };
     local.students.forEach(function (p) {
       localIds[p.id] = true;
       var there = has(byId, p.id) ? byId[p.id] : null;
       if (has(changes.plans, p.id)) {
         out.push(p);
         next.plans[p.id] = true;
-        var known = has(base, p.id) ? base[p.id] : null;
-        if (there && !same(there, known) && !same(there, p)) {
+        if (there && moved(p.id) && now[p.id] !== JSON.stringify(p)) {
           var c = marked(there, make());
           out.push(c);
           next.plans[c.id] = true;
           copies.push(c.id);
         }
       } else if (there) {
-        if (there !== p && !same(there, p)) taken.push(p.id);
-        out.push(same(there, p) ? p : there);
+        if (moved(p.id)) { taken.push(p.id); out.push(there); } else out.push(p);
       }
     });
     var fresh = stored.students.filter(function (s) {
       if (has(localIds, s.id)) return false;
       if (!has(changes.deleted, s.id)) return true;
-      if (has(base, s.id) && !same(s, base[s.id])) return true;   // changed elsewhere: kept
+      if (moved(s.id)) return true;   // changed elsewhere: kept
       next.deleted[s.id] = true;
       return false;
     });

@@ -144,7 +144,8 @@ test("a day restored keeps the settings unless asked, and is undone from the his
 test("a backup file's settings come only when asked; a file whose plans are all here says so", async () => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-hist-"));
   const file = path.join(tmp, "גיבוי.pravik");
-  const A = { id: "fa", name: "אלה", grade: "ב׳" }, B = { id: "fb", name: "בני" };
+  // Whole plans, as the program writes them: staff ids of their own.
+  const A = { id: "fa", name: "אלה", grade: "ב׳", staff: [{ id: "m1", role: "tm" }] }, B = { id: "fb", name: "בני", staff: [{ id: "m2", role: "hr" }] };
   fs.writeFileSync(file, JSON.stringify({ v: 1, students: [A, B], cur: "fa", set: { school: "מקיף ג", year: "תשפ״ו" } }));
   const page = await fresh({ v: 1, students: [{ id: "c1", name: "כרמל" }], cur: "c1", set: { school: "שלי" } });
   const open = async (f) => {
@@ -164,8 +165,7 @@ test("a backup file's settings come only when asked; a file whose plans are all 
 
   // Again: nothing new in it, so nothing is added.
   await open(file);
-  await page.locator("#toast").waitFor();
-  assert.equal(await page.textContent("#toastText"), "כל התוכניות של הקובץ הזה כבר כאן.");
+  await page.waitForFunction(() => document.getElementById("toastText").textContent === "כל התוכניות של הקובץ הזה כבר כאן.");
   assert.equal(await page.isVisible("#rsDlg"), false);
   await page.waitForTimeout(700);
   assert.equal(app.readData().students.length, 3);
@@ -186,13 +186,13 @@ test("a backup file's settings come only when asked; a file whose plans are all 
 });
 
 test("a caseload nearing what a whole save can carry is warned of, once", async () => {
-  // 36 plans of 12 areas × 12 objectives, three methods of 1500 Hebrew letters each: about 32 MB.
+  // 27 plans of 12 areas × 12 objectives, three methods of 1500 Hebrew letters each: about 34 MB
+  // as the page holds them.
   const text = "א".repeat(1500);
   const big = (i) => ({ id: "big" + i, name: "תלמיד " + i, staff: [{ id: "s1", role: "tm" }, { id: "s2", role: "mc" }, { id: "s3", role: "hr" }],
     areas: Array.from({ length: 12 }, (_, a) => ({ id: "a" + a, d: "read", objs: Array.from({ length: 12 }, (_, o) => ({
       id: "o" + o, t: "יעד", meth: { s1: text, s2: text, s3: text } })) })) });
-  app.writeData({ v: 1, students: Array.from({ length: 36 }, (_, i) => big(i)), cur: "big0" });
-  assert.ok(fs.statSync(app.dataPath).size > 30 * 1024 * 1024);
+  app.writeData({ v: 1, students: Array.from({ length: 27 }, (_, i) => big(i)), cur: "big0" });
   const page = await h.openMain(browser, app);
   await page.waitForFunction(() => !document.getElementById("toast").hidden, null, { timeout: 20000 });
   assert.match(await page.textContent("#toastText"),

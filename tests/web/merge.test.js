@@ -14,7 +14,9 @@ const plan = (id, name, grade = "") => Core.student({ id, name, grade });
 const A = plan("a", "נועה", "ד׳"), B = plan("b", "יואב"), C = plan("c", "שירה");
 const edit = (p, name) => Object.assign({}, p, { name });
 const doc = (students, cur, set) => ({ v: 1, students, cur: cur || (students[0] ? students[0].id : ""), set: Core.settings(set) });
-const base = (...ps) => Object.fromEntries(ps.map((p) => [p.id, p]));
+// id → stored text, as the window knew it or as the server holds it now.
+const base = (...ps) => Object.fromEntries(ps.map((p) => [p.id, JSON.stringify(p)]));
+const texts = (d) => base(...d.students);
 const ch = (plans = [], deleted = [], set = false) => ({
   plans: Object.fromEntries(plans.map((i) => [i, true])), deleted: Object.fromEntries(deleted.map((i) => [i, true])), set });
 const counter = () => { let i = 0; return () => "x" + ++i; };
@@ -58,7 +60,7 @@ test("a merge keeps every change of both windows, a plan changed in both twice",
       ["b:יואב"], ch(), []],
   ];
   for (const [what, local, stored, b, c, want, wantCh, copies] of cases) {
-    const r = M.merge(local, stored, b, c, counter());
+    const r = M.merge(local, stored, texts(stored), b, c, counter());
     assert.deepEqual([...names(r.doc)], want, what);
     assert.deepEqual(JSON.parse(JSON.stringify(r.changes)), wantCh, what);
     assert.deepEqual([...r.copies], copies, what);
@@ -67,16 +69,30 @@ test("a merge keeps every change of both windows, a plan changed in both twice",
 
 test("a merge keeps this window's current plan and its own settings when it changed them", () => {
   const mine = doc([A, B], "b", { school: "אלון" }), theirs = doc([A, B], "a", { school: "ברוש" });
-  assert.equal(M.merge(mine, theirs, base(A, B), ch()).doc.cur, "b");
-  assert.equal(M.merge(mine, theirs, base(A, B), ch()).doc.set.school, "ברוש");
-  assert.equal(M.merge(mine, theirs, base(A, B), ch([], [], true)).doc.set.school, "אלון");
+  assert.equal(M.merge(mine, theirs, texts(theirs), base(A, B), ch()).doc.cur, "b");
+  assert.equal(M.merge(mine, theirs, texts(theirs), base(A, B), ch()).doc.set.school, "ברוש");
+  assert.equal(M.merge(mine, theirs, texts(theirs), base(A, B), ch([], [], true)).doc.set.school, "אלון");
   // The current plan deleted elsewhere: the first that is left.
-  assert.equal(M.merge(mine, doc([A], "a"), base(A, B), ch()).doc.cur, "a");
+  assert.equal(M.merge(mine, doc([A], "a"), texts(doc([A])), base(A, B), ch()).doc.cur, "a");
   // A marked copy keeps the name within 60 characters.
   const long = plan("a", "ש".repeat(60));
-  const r = M.merge(doc([edit(long, "ש".repeat(59))]), doc([edit(long, "ת".repeat(60))]), base(long), ch(["a"]), counter());
+  const theirs2 = doc([edit(long, "ת".repeat(60))]);
+  const r = M.merge(doc([edit(long, "ש".repeat(59))]), theirs2, texts(theirs2), base(long), ch(["a"]), counter());
   assert.equal(Array.from(r.doc.students[1].name).length, 60);
   assert.ok(r.doc.students[1].name.endsWith(M.OTHER_TAIL));
+});
+
+test("plans are compared by their stored texts: one the server holds without its staff is no change each time it loads", () => {
+  const raw = { id: "r", name: "רז" }, held = { r: JSON.stringify(raw) };
+  const mine = Core.student(raw), again = Core.student(raw);   // default staff, fresh ids each time
+  assert.notEqual(JSON.stringify(mine), JSON.stringify(again));
+  const kept = M.merge(doc([mine]), doc([again]), held, held, ch(), counter());
+  assert.equal(kept.doc.students[0], mine);
+  assert.equal(kept.taken.length, 0);
+  const typed = edit(mine, "רז כהן");
+  const r = M.merge(doc([typed]), doc([again]), held, held, ch(["r"]), counter());
+  assert.deepEqual([...names(r.doc)], ["r:רז כהן"]);
+  assert.equal(r.copies.length, 0);
 });
 
 test("retries wait longer each time, up to half a minute", () => {
