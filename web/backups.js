@@ -285,8 +285,9 @@ var Backups = (function () {
   function damaged(note) {
     var n = note || Editor.damage();
     if (!n) return Promise.resolve();
-    $("dmgText").textContent = "לא הצלחנו לקרוא את קובץ התוכניות (" + whenText(n.at) + "). הוא לא נמחק: הוא נשמר בצד, בתיקיית ההגדרות, בשם \"" +
-      String(n.kept || "") + "\". עד שבוחרים כאן מה לעשות, שום דבר לא נשמר במקומו.";
+    // The file's name is Latin: kept apart so it reads whole inside the Hebrew.
+    $("dmgText").innerHTML = esc("לא הצלחנו לקרוא את קובץ התוכניות (" + whenText(n.at) + "). הוא לא נמחק: הוא נשמר בצד, בתיקיית ההגדרות, בשם ") +
+      '<bdi class="fname" dir="ltr">' + esc(String(n.kept || "")) + "</bdi>" + esc(". עד שבוחרים כאן מה לעשות, שום דבר לא נשמר במקומו.");
     $("dmgGood").textContent = "מחפשים את העותק התקין האחרון...";
     $("dmgBack").hidden = true;
     Base.open("dmgDlg");
@@ -298,6 +299,7 @@ var Backups = (function () {
       $("dmgGood").textContent = "העותק התקין האחרון " + (g.kind === "history" ? "מההיסטוריה" : "מהגיבוי היומי") + ": " +
         whenText(g.at) + ", " + Markup.count(g.doc.students.length, "plans") + ".";
       $("dmgBack").hidden = false;
+      if (!$("dmgDlg").hidden) $("dmgBack").focus();
       $("dmgBack").onclick = function () {
         tookWhole(g.doc, g.kind === "history" ? "history" : "restore", "העותק מ-" + whenText(g.at) + " חזר. הקובץ הפגום נשאר שמור בצד.");
       };

@@ -77,7 +77,7 @@ for (const [kind, damage] of KINDS) {
     await page.locator("#dmgBack").waitFor();
     assert.equal(await page.isVisible("#about"), false, "the terms are not asked again");
     const text = await page.textContent("#dmgText");
-    const kept = /בשם "([^"]+)"/.exec(text);
+    const kept = /בשם (\S+)\. עד שבוחרים/.exec(text);
     assert.ok(kept, text);
     assert.ok(fs.readFileSync(path.join(app.cfgDir, kept[1])).equals(bad), "the damaged bytes are kept under the name shown");
     assert.match(await page.textContent("#dmgGood"), /^העותק התקין האחרון (מההיסטוריה|מהגיבוי היומי): \d\d\.\d\d\.\d{4} בשעה \d\d:\d\d, 2 תוכניות\.$/);
