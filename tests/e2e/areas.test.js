@@ -18,11 +18,12 @@ after(async () => { if (browser) await browser.close(); if (app) await app.stop(
 const plan = () => page.evaluate(() => JSON.parse(JSON.stringify(Editor.plan())));
 const blk = () => page.locator("#areas .area").first();
 const val = (sel) => blk().locator(sel).first().inputValue();
-// data.json holds exactly what the window holds.
+// data.json holds exactly the plans the window holds (saved by plan; the
+// settings are stored once they are first saved).
 async function stored() {
   await page.waitForTimeout(50);
-  const want = await page.evaluate(() => JSON.stringify(Editor.data()));
-  return h.waitData(app, (d) => JSON.stringify(d) === want, 3000);
+  const want = await page.evaluate(() => JSON.stringify([Editor.data().students, Editor.data().cur]));
+  return h.waitData(app, (d) => JSON.stringify([d.students, d.cur]) === want, 3000);
 }
 // Marks the block's DOM node; typing must leave the same node in place.
 const markBlock = () => page.evaluate(() => { document.querySelector("#areas .area").__kept = true; });
