@@ -34,7 +34,7 @@ var Editor = (function () {
   var damaged = null;          // the server's note of a data file it could not read
   var rev = "";                // the revision of the stored data this window builds on
   var base = {};               // id → the stored text of each plan as last known
-  var pend = { plans: {}, deleted: {}, set: false, cur: false };
+  var pend = { plans: {}, deleted: {}, set: false, cur: false, whole: false };
   var sizes = {};              // id → bytes of the plan's JSON when last saved or loaded
   var setSize = 0;
   var warned = false;
@@ -121,14 +121,37 @@ var Editor = (function () {
     return out;
   }
 
+  // A stored value whose plans lack ids, or share one (written by hand or
+  // long ago), cannot be saved by plan: each such plan gets an id from its
+  // place, the same in every window, and the first change saves the data
+  // whole once.
+  function prepare(v) {
+    if (!v || typeof v !== "object" || !Array.isArray(v.students)) return { raw: v, fixed: false };
+    var seen = {}, fixed = false;
+    var list = v.students.map(function (p, i) {
+      if (!p || typeof p !== "object" || Array.isArray(p)) return p;
+      var id = typeof p.id === "string" ? p.id.slice(0, 40) : "";
+      if (id && id === p.id && !has(seen, id)) { seen[id] = true; return p; }
+      var n = "old" + i;
+      while (has(seen, n)) n += "x";
+      seen[n] = true;
+      fixed = true;
+      return Object.assign({}, p, { id: n });
+    });
+    return { raw: fixed ? Object.assign({}, v, { students: list }) : v, fixed: fixed };
+  }
+
   // The answer of /api/state has arrived: its data (null when none or when
   // the file is damaged), its revision and its note of damage.
   function load(doc, st) {
+    var prep = prepare(st && st.data);
+    if (prep.fixed) doc = Core.normalize(prep.raw);
+    pend.whole = prep.fixed;
     planData = doc;
     rev = st && typeof st.rev === "string" ? st.rev : "";
     damaged = st && st.damaged ? st.damaged : null;
     storedArrived = !damaged;
-    base = texts(st && st.data, doc);
+    base = texts(prep.raw, doc);
     measureAll();
     if (storedArrived) setTimeout(checkNote, 0);
     else if (typeof Backups !== "undefined") setTimeout(function () { Backups.damaged(damaged); }, 0);
@@ -211,6 +234,17 @@ var Editor = (function () {
   // deletes, then the changed plans (the current one last, carrying the
   // current plan's id), then the current plan's id alone.
   function nextJob() {
+    if (pend.whole) {
+      var sent = planData;
+      return { path: "/api/data?base=" + encodeURIComponent(rev), body: sent, done: function () {
+        pend.whole = false;
+        base = texts(sent, sent);
+        sent.students.forEach(function (p) { if (Core.byId(planData.students, p.id) === p) delete pend.plans[p.id]; });
+        Object.keys(pend.deleted).forEach(function (id) { if (!Core.byId(sent.students, id)) delete pend.deleted[id]; });
+        if (planData.set === sent.set) pend.set = false;
+        if (planData.cur === sent.cur) pend.cur = false;
+      } };
+    }
     if (pend.set) {
       var set = planData.set;
       return { path: "/api/settings", body: { base: rev, set: set }, done: function () {
@@ -328,9 +362,11 @@ var Editor = (function () {
     }
     if (st.damaged) return false;
     if (st.rev === rev) return false;
-    var stored = Core.normalize(st.data);
+    var prep = prepare(st.data);
+    var stored = Core.normalize(prep.raw);
+    if (prep.fixed) pend.whole = true;
     var before = plan(), beforeList = planData.students;
-    var held = texts(st.data, stored);
+    var held = texts(prep.raw, stored);
     var r = Core.merge.merge(planData, stored, held, base, pend);
     // Records taken from the stored data keep the identity of ours.
     r.doc.students.forEach(function (s) {
@@ -406,7 +442,7 @@ var Editor = (function () {
       planData = doc;
       damaged = null;
       storedArrived = true;
-      pend = { plans: {}, deleted: {}, set: false, cur: false };
+      pend = { plans: {}, deleted: {}, set: false, cur: false, whole: false };
       failures = 0;
       base = texts(doc, doc);
       sizes = {};
