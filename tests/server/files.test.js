@@ -322,7 +322,9 @@ test("at start, what killed runs left goes, and nothing else; not while another 
   const cfg = path.join(home, ".config", "TorvanePravik");
   const docs = path.join(home, "Documents", "Pravik");
   const backups = path.join(cfg, "backups");
-  for (const d of [cfg, docs, backups]) fs.mkdirSync(d, { recursive: true });
+  const hist = path.join(cfg, "history");
+  const pieces = path.join(hist, "pieces");
+  for (const d of [cfg, docs, backups, pieces]) fs.mkdirSync(d, { recursive: true });
   const victim = victims(home)("target");
   // [folder, name, whether the start removes it]
   const rows = [
@@ -337,6 +339,12 @@ test("at start, what killed runs left goes, and nothing else; not while another 
     [backups, "data-2024-01-01.json.0123456789abcdef.tmp", true],
     [backups, "data-2024-01-01.json.tmp", true],
     [backups, "data-2024-01-01.json", false],
+    [cfg, "data-damaged-2024-01-01-101010.json", false],
+    [cfg, "prefs-damaged-2024-01-01-101010.json", false],
+    [hist, "1700000000000.json.0123456789abcdef.tmp", true],
+    [hist, "1700000000000.json", false],
+    [pieces, "0123456789abcdef0123456789abcdef.json.0123456789abcdef.tmp", true],
+    [pieces, "0123456789abcdef0123456789abcdef.json", false],
     [docs, "תח״י.pdf.part.pdf", true],
     [docs, "x (2).pdf.part.pdf", true],
     [docs, "x.docx.0123456789abcdef.tmp", true],
@@ -365,8 +373,10 @@ test("at start, what killed runs left goes, and nothing else; not while another 
 
     const third = await new App({ home, browserScript: "exit 0" }).start();
     await third.stop();
-    assert.deepEqual(list(cfg).filter((n) => n !== "backups"), kept(cfg));
+    assert.deepEqual(list(cfg).filter((n) => n !== "backups" && n !== "history"), kept(cfg));
     assert.deepEqual(list(backups), kept(backups));
+    assert.deepEqual(list(hist).filter((n) => n !== "pieces"), kept(hist));
+    assert.deepEqual(list(pieces), kept(pieces));
     assert.deepEqual(list(docs), kept(docs));
     assert.equal(fs.readFileSync(victim, "utf8"), "untouched target");
   } finally {
