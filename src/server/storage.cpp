@@ -19,6 +19,7 @@
 #include "server/history.hpp"
 #include "util/atomic_file.hpp"
 #include "util/json.hpp"
+#include "util/json_scan.hpp"
 #include "util/text.hpp"
 
 namespace pravik::server {
@@ -95,7 +96,9 @@ std::expected<DataFile, Error> dataToChange(std::string_view base) {
 // data) is kept aside first, like a damaged file.
 std::expected<std::string_view, Error> documentOf(const DataFile& f) {
     if (!f.present) return "";
-    if (data::layout(f.text)) return std::string_view(f.text);
+    // A sound value that begins with "{" is an object.
+    std::size_t at = json::valueStart(f.text);
+    if (at < f.text.size() && f.text[at] == '{') return std::string_view(f.text);
     if (auto k = keepDamaged(f.text); !k) return std::unexpected(k.error());
     return "";
 }
@@ -271,10 +274,10 @@ std::expected<std::string, Error> deletePlan(std::string_view base, std::string_
     std::lock_guard lock(g_dataMu);
     auto f = dataToChange(base);
     if (!f) return std::unexpected(f.error());
-    if (!f->present || !data::layout(f->text)) return f->rev;  // no plan to remove
+    if (!f->present) return f->rev;
     bool removed = false;
     auto next = data::dropPlan(f->text, id, cur, removed);
-    if (!next) return refused(Fault::DataDamaged, f->rev);
+    if (!next) return f->rev;  // a value that is no object: no plan to remove
     if (*next == f->text) return f->rev;
     if (auto r = snapshotBefore(*f, removed ? Step::Delete : Step::Typing); !r)
         return std::unexpected(r.error());
