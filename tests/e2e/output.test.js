@@ -528,7 +528,7 @@ test("backup file: saved with today's name, opened adds its plans, opened again 
   assert.equal(new Set(ids).size, 4, "fresh ids: " + ids);
   assert.equal(d.cur, ids[3]);
   assert.deepEqual([d.students[3].areas[0].id, d.students[3].areas[0].objs[0].id], ["ar1", "o1"], "inner ids are kept");
-  assert.equal(await page2.inputValue("#fName"), "בני 2");
+  await page2.waitForFunction(() => document.getElementById("fName").value === "בני 2");
 
   // Not backups: valid JSON without plans, and plain text.
   const cases = [["empty.json", JSON.stringify({ students: [], set: { school: "x" } })], ["notes.pravik", "שלום, זה לא גיבוי"]];
