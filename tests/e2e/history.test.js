@@ -18,6 +18,9 @@ after(async () => { if (browser) await browser.close(); if (app) await app.stop(
 
 const names = (d) => d.students.map((s) => s.name);
 const shown = (page) => page.locator("#sl .si b").allTextContents();
+// The list drawn once the save's answer is in (data.json is written a moment before).
+const drawn = (page, want) => page.waitForFunction((w) =>
+  JSON.stringify([...document.querySelectorAll("#sl .si b")].map((b) => b.textContent).sort()) === JSON.stringify(w.slice().sort()), want);
 
 async function fresh(v) {
   if (v) app.writeData(v);
@@ -66,8 +69,8 @@ test("a plan written and deleted the same day comes back from the history; a del
   await page.click("#snapList [data-sp]");
   const back = await h.waitData(app, (d) => d.students.length === 1);
   assert.deepEqual(back.students[0], tamar.students[0], "the plan as it was, areas and all");
-  assert.deepEqual(await shown(page), ["תמר"]);
-  assert.equal(await page.inputValue("#fName"), "תמר");
+  await drawn(page, ["תמר"]);
+  await page.waitForFunction(() => document.getElementById("fName").value === "תמר");
 
   // Undo: the message keeps its button for more than ten seconds.
   await newPlan(page, "עומר");
@@ -82,8 +85,8 @@ test("a plan written and deleted the same day comes back from the history; a del
   await page.click("#toastBtns button");
   const undone = await h.waitData(app, (d) => d.students.length === 2);
   assert.deepEqual(undone.students.find((s) => s.name === "עומר"), before.students.find((s) => s.name === "עומר"));
-  assert.deepEqual((await shown(page)).sort(), ["עומר", "תמר"].sort());
-  assert.equal(await page.inputValue("#fName"), "עומר");
+  await drawn(page, ["עומר", "תמר"]);
+  await page.waitForFunction(() => document.getElementById("fName").value === "עומר");
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
@@ -112,7 +115,7 @@ test("a day restored keeps the settings unless asked, and is undone from the his
   await page.click("#rsYes");
   let d = await h.waitData(app, (x) => x.students.length === 2);
   assert.deepEqual([names(d), d.cur, d.set.school, d.set.tpl], [["אורי", "בתיה"], "b2", "עכשיו", "std"]);
-  assert.deepEqual(await shown(page), ["אורי", "בתיה"]);
+  await drawn(page, ["אורי", "בתיה"]);
 
   // Undone from the history: everything as it was before the restore.
   await openHistory(page);
@@ -128,7 +131,7 @@ test("a day restored keeps the settings unless asked, and is undone from the his
   const brief = (x) => x.students.map((s) => [s.id, s.name, s.grade || ""]);
   assert.deepEqual(brief(d), brief(now));
   assert.deepEqual([brief(d)[0][2], d.set.school], ["ג׳", "עכשיו"]);
-  assert.deepEqual(await shown(page), ["היום א", "היום ב", "היום ג"]);
+  await drawn(page, ["היום א", "היום ב", "היום ג"]);
 
   // Asked for: the day's settings come too.
   await page.click("#backupBtn");
