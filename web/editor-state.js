@@ -254,10 +254,14 @@ var Editor = (function () {
     }
     var del = Object.keys(pend.deleted)[0];
     if (del) {
-      return { path: "/api/plan", body: { base: rev, "delete": del }, done: function () {
+      // The current plan goes with the delete (none when the last plan went).
+      var dbody = { base: rev, "delete": del }, dcur = pend.cur ? planData.cur : null;
+      if (dcur !== null) dbody.cur = dcur;
+      return { path: "/api/plan", body: dbody, done: function () {
         delete base[del];
         delete sizes[del];
         delete pend.deleted[del];
+        if (dcur !== null && planData.cur === dcur) pend.cur = false;
       } };
     }
     var ids = Object.keys(pend.plans).filter(function (id) { return Core.byId(planData.students, id); });
