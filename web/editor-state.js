@@ -107,7 +107,8 @@ var Editor = (function () {
     setSize = bytes(planData.set);
     (function step() {
       for (var k = 0; k < 8 && i < list.length; k++, i++) {
-        if (!has(sizes, list[i].id)) sizes[list[i].id] = bytes(list[i]);
+        var id = list[i].id;
+        if (!has(sizes, id)) sizes[id] = has(base, id) ? new TextEncoder().encode(base[id]).length : bytes(list[i]);
       }
       if (i < list.length) setTimeout(step, 0);
       else checkSize();
@@ -130,14 +131,14 @@ var Editor = (function () {
     if (!v || typeof v !== "object" || !Array.isArray(v.students)) return { raw: v, fixed: false };
     var seen = {}, fixed = false;
     var list = v.students.map(function (p, i) {
-      if (!p || typeof p !== "object" || Array.isArray(p)) return p;
-      var id = typeof p.id === "string" ? p.id.slice(0, 40) : "";
-      if (id && id === p.id && !has(seen, id)) { seen[id] = true; return p; }
+      var rec = p && typeof p === "object" && !Array.isArray(p) ? p : {};   // the page shows such an entry as an empty plan
+      var id = typeof rec.id === "string" ? rec.id.slice(0, 40) : "";
+      if (rec === p && id && id === p.id && !has(seen, id)) { seen[id] = true; return p; }
       var n = "old" + i;
       while (has(seen, n)) n += "x";
       seen[n] = true;
       fixed = true;
-      return Object.assign({}, p, { id: n });
+      return Object.assign({}, rec, { id: n });
     });
     return { raw: fixed ? Object.assign({}, v, { students: list }) : v, fixed: fixed };
   }
