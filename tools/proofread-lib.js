@@ -1,7 +1,11 @@
 #!/usr/bin/env node
-// Prints every text of the phrase library filled for a boy and for a girl, so
-// that a reader can proofread both genders, and ends with a short summary of
-// lengths and alternatives. Usage: node tools/proofread-lib.js [domain-id ...]
+// Prints every text of the phrase library filled for a boy and for a girl, then
+// plans formulated from it (in every domain three strengths and three
+// difficulties marked, for a boy and for a girl, with the baseline, the goal
+// and the objectives with every member's method), so that a reader can
+// proofread both genders and the joined texts, and ends with a short summary.
+// Usage: node tools/proofread-lib.js [domain-id ...]
+// The full print is kept in docs/proofread/library.txt.
 "use strict";
 const path = require("path");
 
@@ -22,11 +26,12 @@ function localFill(text, st) {
 }
 
 let fill = localFill;
+let Core = null;
 try {
-  const Core = require(path.join(WEB, "core.js"));
+  Core = require(path.join(WEB, "core.js"));
   if (Core && typeof Core.g === "function") fill = Core.g;
 } catch (e) {
-  // core.js missing or not loadable on its own: keep the local filling
+  Core = null; // core.js missing or not loadable on its own: keep the local filling
 }
 
 // Joins phrases the way the baseline does: "A, B וC".
@@ -71,6 +76,10 @@ for (const d of LIB.DOMAINS) {
   d.dif.forEach(([t, o], i) => { note("difficulty", t); both(`d${i}→${o}`, t); });
   console.log(" קו בסיס לדוגמה (כל הסימונים):");
   for (const st of [BOY, GIRL]) {
+    if (Core && typeof Core.baseline === "function") {
+      console.log("  " + Core.baseline(Core.area({ d: d.id, str: d.str.map((_, i) => i), dif: d.dif.map((_, i) => i) }), st));
+      continue;
+    }
     const name = st.name.split(" ")[0];
     const strs = join(d.str.map((t) => fill(t, st)));
     const difs = join(d.dif.map(([t]) => fill(t, st)));
@@ -84,10 +93,44 @@ for (const d of LIB.DOMAINS) {
     both(`${o.id} `, o.t);
     both(`${o.id}m`, o.m);
     both(`${o.id}tm`, o.tm);
+    for (const [k, t] of Object.entries(o.meth || {})) { note("method", t); both(`${o.id}${k}`, t); }
+    if (o.moot) console.log(`  ${o.id}  מתייתר כשמסומנת חוזקה ${o.moot.join(", ")}`);
   }
-  console.log(" דרכי עבודה:");
+  for (const [si, di] of d.contra || []) console.log(`  סתירה: חוזקה ${si} ↔ קושי ${di}`);
+  console.log(" דרכי עבודה (מאגר התחום):");
   for (const [role, list] of Object.entries(d.meth)) {
     list.forEach((t, i) => { note("method", t); both(`${role}${i}`, t); });
+  }
+}
+
+// Plans formulated from the library: three marks of each kind, spread over
+// the lists (the first, the middle and the last entry), for a boy and a girl.
+function three(n) {
+  const pick = [0, Math.floor(n / 2), n - 1];
+  return pick.filter((x, i) => x >= 0 && pick.indexOf(x) === i);
+}
+if (Core && typeof Core.autoObjs === "function") {
+  console.log("\n\n##### תוכניות לדוגמה #####");
+  for (const d of LIB.DOMAINS) {
+    if (only.length && !only.includes(d.id)) continue;
+    const roles = ["tm", "mc", "hr"].concat(Object.keys(d.meth).filter((k) => !["mc", "hr"].includes(k)));
+    for (const st of [BOY, GIRL]) {
+      const s = Core.student(Object.assign({ staff: roles.map((role) => ({ role })) }, st));
+      const a = Core.area({ d: d.id, str: three(d.str.length), dif: three(d.dif.length), goalI: d.goals.length - 1,
+        raw: "אובחן/ה בכיתה ג׳\n- נעזר/ת בתזכורות" });
+      console.log(`\n=== ${d.n} (${d.id}) · ${st.name} · חוזקות ${a.str.join(",")} · קשיים ${a.dif.join(",")} ===`);
+      console.log(`  קו בסיס: ${Core.baseline(a, s)}`);
+      console.log(`  מטרה: ${Core.goalText(a, s)}`);
+      const skipped = d.obj.filter((o) => Core.moot(o, a)).map((o) => o.id);
+      if (skipped.length) console.log(`  יעדים שדולגו (חוזקה מסומנת): ${skipped.join(", ")}`);
+      for (const pair of d.contra || []) {
+        if (a.str.includes(pair[0]) && a.dif.includes(pair[1])) console.log(`  סתירה מסומנת: חוזקה ${pair[0]} וקושי ${pair[1]}`);
+      }
+      Core.autoObjs(a, s).forEach((o, i) => {
+        console.log(`  ${i + 1}. [${o.lib}] ${o.t} (${o.m})`);
+        for (const m of s.staff) console.log(`     ${m.label}: ${o.meth[m.id] || "—"}`);
+      });
+    }
   }
 }
 

@@ -1,55 +1,237 @@
 // Areas: the domains panel. The domain picker, the area blocks of the current
-// plan (marks, raw notes, baseline, goal), moving and removing an area, and
-// rewriting the automatic texts in place while the pupil's details are typed.
-// The objectives inside a block belong to Objectives.
+// plan (a heading line that folds the block, marks, raw notes, baseline,
+// goal), moving and removing an area, and rewriting the automatic texts in
+// place while the pupil's details are typed. The objectives inside a block
+// belong to Objectives.
+//
+// A full plan holds thousands of fields, so a block's body is drawn when it
+// is needed: at once for the blocks in view, then as blocks come within a
+// screen of the view. A body not drawn yet keeps a placeholder of its
+// expected height; whatever it shows is read from the plan when it is drawn,
+// so nothing in it can go stale.
 var Areas = (function () {
   "use strict";
   var $ = Base.$, esc = Markup.esc;
   var AUTO = "מתעדכן לבד לפי הסימונים", EDITED = "נערך ידנית";
+  var PICK_GOAL = "בחירת ניסוח מהמאגר...";
+
+  var folded = {};    // area id → true while folded to its heading line (for this session)
+  var heights = {};   // area id → the body's height when it was last drawn
+  var observer = null;
 
   function difText(p) { return Array.isArray(p) ? p[0] : (p && p.t) || ""; }
-  function motion() { return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? "auto" : "smooth"; }
+  function ic(e) { return '<span aria-hidden="true">' + e + "</span> "; }
 
   function chip(kind, i, text, on) {
     return '<button type="button" class="chip" data-chip="' + kind + '" data-i="' + i + '" aria-pressed="' + (on ? "true" : "false") + '">' + esc(text) + "</button>";
   }
 
+  // The goal select is a choice of a library wording, not a second copy of
+  // the goal: it rests on its prompt, and the wording the automatic goal uses
+  // now carries a check mark. Choosing any wording (also that one, after the
+  // goal was edited) puts its automatic text into the goal field.
   function goalOptions(a, L, s) {
-    return L.goals.map(function (t, i) {
-      return '<option value="' + i + '"' + (i === Math.floor(a.goalI) ? " selected" : "") + ">" + esc(Core.g(t, s)) + "</option>";
+    return '<option value="" selected>' + esc(PICK_GOAL) + "</option>" + L.goals.map(function (t, i) {
+      var on = a.goalAuto && i === Math.floor(a.goalI);
+      return '<option value="' + i + '">' + (on ? "✓ " : "") + esc(Core.g(t, s)) + "</option>";
     }).join("");
   }
 
-  function areaHtml(a, k, s) {
+  // A baseline that still holds a measured blank ("__") says so under the
+  // field; the button selects the next blank so that typing replaces it.
+  var BLANK_TEXT = "✏️ בקו הבסיס יש מספר חסר (__): לוחצים כאן וכותבים אותו.";
+  function blankHint(text) {
+    return '<p class="hint" data-blank' + (Core.blanks(text) ? "" : " hidden") + '><button type="button" data-fill>' + BLANK_TEXT + "</button></p>";
+  }
+  function showBlank(blk) {
+    var ta = blk.querySelector('[data-af="base"]'), hint = blk.querySelector("[data-blank]");
+    if (ta && hint) hint.hidden = !Core.blanks(ta.value);
+  }
+  function selectBlank(ctx) {
+    var ta = ctx.blk.querySelector('[data-af="base"]');
+    var at = ta.value.indexOf(Core.BLANK, ta.selectionEnd || 0);
+    if (at < 0) at = ta.value.indexOf(Core.BLANK);
+    if (at < 0) return showBlank(ctx.blk);
+    ta.focus();
+    ta.setSelectionRange(at, at + Core.BLANK.length);
+  }
+
+  // "3 חוזקות · 2 קשיים · 6 יעדים" for the heading line.
+  function summary(a) {
+    var parts = [];
+    if (a.str.length) parts.push(Markup.countWord(a.str.length, " חוזקה", " חוזקות"));
+    if (a.dif.length) parts.push(Markup.countWord(a.dif.length, " קושי", " קשיים"));
+    parts.push(a.objs.length ? Markup.countWord(a.objs.length, " יעד", " יעדים") : "עוד אין יעדים");
+    return parts.join(" · ");
+  }
+
+  function headHtml(a, k, s, L) {
+    var open = !folded[a.id], n = s.areas.length;
+    return '<div class="ah"><h3 id="ah-' + esc(a.id) + '"><button type="button" class="fold" data-afold aria-expanded="' + open +
+      '" aria-controls="ab-' + esc(a.id) + '"><span class="chev" aria-hidden="true"></span><span>' + ic(esc(L.ic)) +
+      '<span class="an">' + (k + 1) + "</span>. " + esc(L.n) + "</span></button></h3>" +
+      '<span class="asum" data-asum>' + esc(summary(a)) + "</span>" +
+      // The share of objectives reached joins the heading line here.
+      '<span class="reach" data-reach hidden></span>' +
+      '<button type="button" class="sq" data-aup title="למעלה" aria-label="להזיז את התחום למעלה"' + (k === 0 ? " disabled" : "") + ">▲</button>" +
+      '<button type="button" class="sq" data-adown title="למטה" aria-label="להזיז את התחום למטה"' + (k === n - 1 ? " disabled" : "") + ">▼</button>" +
+      '<button type="button" class="x" data-arm title="מחיקת התחום" aria-label="מחיקת התחום">×</button></div>';
+  }
+
+  function bodyHtml(a, L, s) {
+    var id = esc(a.id);
+    return '<span class="cap" id="sc-' + id + '">' + ic("✅") + 'חוזקות <small>(לחיצה מסמנת)</small></span>' +
+      '<div class="chips" role="group" aria-label="חוזקות">' +
+      L.str.map(function (t, i) { return chip("s", i, Core.g(t, s), a.str.indexOf(i) >= 0); }).join("") + "</div>" +
+      '<span class="cap">' + ic("⚠️") + 'קשיים <small>(לפיהם נבנים היעדים)</small></span>' +
+      '<div class="chips" role="group" aria-label="קשיים">' +
+      L.dif.map(function (p, i) { return chip("d", i, Core.g(difText(p), s), a.dif.indexOf(i) >= 0); }).join("") + "</div>" +
+      '<label class="fld"><span class="cap">' + ic("📝") + 'הערות חופשיות לקו הבסיס <small>(כותבים גולמי, בלי לנסח)</small></span>' +
+      '<textarea data-af="raw" maxlength="3000" rows="3" placeholder="למשל: קוראת לאט, מתוסכלת מול הכיתה, צריכה עידוד">' + Markup.taText(a.raw) + "</textarea></label>" +
+      '<label class="fld"><span class="cap">' + ic("📄") + 'קו בסיס <small>(מנוסח לבד, ואפשר לתקן)</small></span>' +
+      '<textarea data-af="base" maxlength="4000" rows="4">' + Markup.taText(Core.baseOf(a, s)) + "</textarea></label>" +
+      blankHint(Core.baseOf(a, s)) +
+      '<div class="row"><button type="button" data-regen="base">' + ic("✨") + "ניסוח מחדש</button>" +
+      '<span class="auto" data-auto="base">' + (a.baseAuto ? AUTO : EDITED) + "</span></div>" +
+      '<label class="fld"><span class="cap">' + ic("🏁") + "מטרת על</span>" +
+      '<textarea data-af="goal" maxlength="1200" rows="2">' + Markup.taText(Core.goalOf(a, s)) + "</textarea></label>" +
+      '<label class="fld goalsel"><span class="sub">בחירת ניסוח מהמאגר <small>(מחליף את הנוסח שלמעלה)</small></span>' +
+      '<select data-af="goalI">' + goalOptions(a, L, s) + "</select></label>" +
+      Objectives.html(a, L, s);
+  }
+
+  // The expected height of a body not drawn or not laid out yet: its last
+  // height, or one worked out from a body of this plan measured in view.
+  var sample = null;   // { per: height of one objective, staff: members then }
+  var FIXED = 720;     // marks, notes, baseline, goal and the rows around the objectives
+  function guess(a, s) {
+    if (heights[a.id]) return heights[a.id];
+    if (sample && sample.staff === s.staff.length) return Math.round(FIXED + a.objs.length * sample.per);
+    var rows = Math.ceil(Math.max(1, s.staff.length) / 4);
+    return FIXED + a.objs.length * (190 + rows * 130);
+  }
+
+  // After a frame: measures the drawn bodies in view and gives the bodies out
+  // of view (not laid out) their expected height, so the page keeps its length
+  // and a jump lands where it should.
+  function measureLater() {
+    requestAnimationFrame(function () {
+      var s = Editor.plan(), vh = window.innerHeight || 900;
+      if (!s) return;
+      document.querySelectorAll("#areas .abody:not([data-pending]):not([hidden])").forEach(function (b) {
+        var r = b.getBoundingClientRect(), a = Core.byId(s.areas, b.parentNode.getAttribute("data-aid"));
+        if (!a || r.bottom < 0 || r.top > vh) return;
+        heights[a.id] = b.offsetHeight;
+        if (a.objs.length >= 3) sample = { per: (b.offsetHeight - FIXED) / a.objs.length, staff: s.staff.length };
+      });
+      document.querySelectorAll("#areas .abody:not([data-pending])").forEach(function (b) {
+        var a = Core.byId(s.areas, b.parentNode.getAttribute("data-aid"));
+        if (a) b.style.containIntrinsicSize = "auto " + guess(a, s) + "px";
+      });
+    });
+  }
+
+  function blockHtml(a, k, s) {
     var L = Core.dom(a.d);
     if (!L) return "";
-    return '<div class="area" data-aid="' + esc(a.id) + '" style="scroll-margin-top:96px">' +
-      '<div class="ah"><h3>' + esc(L.ic + " " + (k + 1) + ". " + L.n) + "</h3>" +
-      '<button type="button" class="sq" data-aup title="למעלה" aria-label="להזיז את התחום למעלה">▲</button>' +
-      '<button type="button" class="x" data-arm title="מחיקת התחום" aria-label="מחיקת התחום">×</button></div>' +
-      '<span class="cap">✅ חוזקות <small>(לחיצה מסמנת)</small></span><div class="chips">' +
-      L.str.map(function (t, i) { return chip("s", i, Core.g(t, s), a.str.indexOf(i) >= 0); }).join("") + "</div>" +
-      '<span class="cap">⚠️ קשיים <small>(לפיהם נבנים היעדים)</small></span><div class="chips">' +
-      L.dif.map(function (p, i) { return chip("d", i, Core.g(difText(p), s), a.dif.indexOf(i) >= 0); }).join("") + "</div>" +
-      '<label class="fld"><span class="cap">📝 הערות חופשיות לקו הבסיס <small>(כותבים גולמי, בלי לנסח)</small></span>' +
-      '<textarea data-af="raw" maxlength="3000" rows="3" placeholder="למשל: קוראת לאט, מתוסכלת מול הכיתה, צריכה עידוד">' + Markup.taText(a.raw) + "</textarea></label>" +
-      '<label class="fld"><span class="cap">📄 קו בסיס <small>(מנוסח לבד, ואפשר לתקן)</small></span>' +
-      '<textarea data-af="base" maxlength="4000" rows="4">' + Markup.taText(Core.baseOf(a, s)) + "</textarea></label>" +
-      '<div class="row"><button type="button" data-regen="base">✨ ניסוח מחדש</button>' +
-      '<span class="auto" data-auto="base">' + (a.baseAuto ? AUTO : EDITED) + "</span></div>" +
-      '<span class="cap">🏁 מטרת על</span>' +
-      '<select class="goalsel" data-af="goalI" aria-label="נוסח מטרת העל">' + goalOptions(a, L, s) + "</select>" +
-      '<textarea data-af="goal" maxlength="1200" rows="2" aria-label="מטרת העל">' + Markup.taText(Core.goalOf(a, s)) + "</textarea>" +
-      Objectives.html(a, L, s) +
-      "</div>";
+    var id = esc(a.id);
+    return '<section class="area" data-aid="' + id + '" aria-labelledby="ah-' + id + '">' + headHtml(a, k, s, L) +
+      '<div class="abody" id="ab-' + id + '" data-pending style="min-height:' + guess(a, s) + 'px"' +
+      (folded[a.id] ? " hidden" : "") + "></div></section>";
+  }
+
+  function blockOf(id) { return document.querySelector('#areas [data-aid="' + CSS.escape(id) + '"]'); }
+
+  // Draws one body from the plan as it is now.
+  function fill(body) {
+    var s = Editor.plan(), blk = body.parentNode;
+    var a = s && blk && Core.byId(s.areas, blk.getAttribute("data-aid")), L = a && Core.dom(a.d);
+    if (!L) return;
+    if (observer) observer.unobserve(body);
+    body.innerHTML = bodyHtml(a, L, s);
+    Base.hideEmoji(body);
+    body.removeAttribute("data-pending");
+    body.style.minHeight = "";
+    body.style.containIntrinsicSize = "auto " + guess(a, s) + "px";
+  }
+
+  function pendingBodies() {
+    return Array.prototype.slice.call(document.querySelectorAll("#areas [data-pending]:not([hidden])"));
+  }
+
+  // Draws the bodies that lie in the view now; those near it follow from the
+  // observer before they are scrolled to.
+  function fillInView() {
+    var vh = window.innerHeight || 900;
+    // Measured all first: filling one would lay the page out again for the next.
+    pendingBodies().filter(function (b) {
+      var r = b.getBoundingClientRect();
+      return r.bottom > 0 && r.top < vh;
+    }).forEach(fill);
+  }
+
+  // The rest as they come within a screen of the view. Bodies far from where
+  // the teacher works are never drawn, so the page stays small to type in and
+  // quick to leave for another plan.
+  function watchRest() {
+    if (observer) observer.disconnect();
+    var rest = pendingBodies();
+    if (!rest.length) return;
+    if (typeof IntersectionObserver === "function") {
+      observer = new IntersectionObserver(function (entries) {
+        entries.forEach(function (e) { if (e.isIntersecting && e.target.hasAttribute("data-pending")) fill(e.target); });
+      }, { rootMargin: "100% 0px" });
+      rest.forEach(function (b) { observer.observe(b); });
+    } else rest.forEach(fill);
+  }
+
+  // Notes the height of every drawn body, so a redraw keeps the page's length.
+  function noteHeights() {
+    document.querySelectorAll("#areas .abody:not([data-pending]):not([hidden])").forEach(function (b) {
+      heights[b.parentNode.getAttribute("data-aid")] = b.offsetHeight;
+    });
   }
 
   // Redraws every area block of the current plan.
+  var drawnPlan = null;
   function draw() {
     var s = Editor.plan(), box = $("areas");
     if (!s || !box) return;
-    box.innerHTML = s.areas.length ? s.areas.map(function (a, k) { return areaHtml(a, k, s); }).join("") :
+    // Heights only help when the same plan is drawn again (after a staff change).
+    if (drawnPlan === s.id) noteHeights();
+    else { heights = {}; sample = null; }
+    drawnPlan = s.id;
+    box.innerHTML = s.areas.length ? s.areas.map(function (a, k) { return blockHtml(a, k, s); }).join("") :
       '<p class="hint">עוד אין תחומים. לוחצים "➕ הוספת תחום", למשל קריאה או חשבון.</p>';
+    fillInView();
+    watchRest();
+    measureLater();
+  }
+
+  // Redraws one block (its heading line and its body) after its objectives changed.
+  function drawArea(id) {
+    var s = Editor.plan(), blk = blockOf(id), k = -1;
+    if (s) s.areas.forEach(function (a, i) { if (a.id === id) k = i; });
+    if (!blk || k < 0) return draw();
+    var a = s.areas[k], L = Core.dom(a.d);
+    blk.querySelector(".ah").outerHTML = headHtml(a, k, s, L);
+    var body = blk.querySelector(".abody");
+    if (folded[id]) { body.setAttribute("data-pending", ""); body.innerHTML = ""; return; }
+    fill(body);
+  }
+
+  // Rewrites the heading lines in place: numbers, summaries, which arrows apply.
+  function renumber() {
+    var s = Editor.plan();
+    if (!s) return;
+    document.querySelectorAll("#areas [data-aid]").forEach(function (blk, k) {
+      var a = Core.byId(s.areas, blk.getAttribute("data-aid"));
+      if (!a) return;
+      blk.querySelector(".an").textContent = String(k + 1);
+      blk.querySelector("[data-asum]").textContent = summary(a);
+      blk.querySelector("[data-aup]").disabled = k === 0;
+      blk.querySelector("[data-adown]").disabled = k === s.areas.length - 1;
+    });
   }
 
   // The area block around an element, with its area and the current plan.
@@ -66,17 +248,21 @@ var Areas = (function () {
     return a ? { blk: ctx.blk, a: a, s: s } : null;
   }
 
+  function field(blk, af) { return blk.querySelector('[data-af="' + af + '"]'); }
+
   // Rewrites the automatic baselines and goals and the goal choices in place,
-  // so the focus and the caret stay in the field being typed.
+  // so the focus and the caret stay in the field being typed. Bodies not
+  // drawn yet will show the new texts when they are.
   function refreshAuto() {
     var s = Editor.plan();
     if (!s) return;
     document.querySelectorAll("#areas [data-aid]").forEach(function (blk) {
       var a = Core.byId(s.areas, blk.getAttribute("data-aid")), L = a && Core.dom(a.d);
-      if (!L) return;
-      if (a.baseAuto) blk.querySelector('[data-af="base"]').value = Core.baseline(a, s);
-      if (a.goalAuto) blk.querySelector('[data-af="goal"]').value = Core.goalText(a, s);
-      blk.querySelector('[data-af="goalI"]').innerHTML = goalOptions(a, L, s);
+      if (!L || !field(blk, "base")) return;
+      if (a.baseAuto) field(blk, "base").value = Core.baseline(a, s);
+      showBlank(blk);
+      if (a.goalAuto) field(blk, "goal").value = Core.goalText(a, s);
+      field(blk, "goalI").innerHTML = goalOptions(a, L, s);
     });
   }
 
@@ -86,10 +272,14 @@ var Areas = (function () {
   }
 
   function showBase(ctx) {
-    if (ctx.a.baseAuto) ctx.blk.querySelector('[data-af="base"]').value = Core.baseline(ctx.a, ctx.s);
+    if (ctx.a.baseAuto) field(ctx.blk, "base").value = Core.baseline(ctx.a, ctx.s);
+    showBlank(ctx.blk);
   }
   function showStatus(ctx) {
     ctx.blk.querySelector('[data-auto="base"]').textContent = ctx.a.baseAuto ? AUTO : EDITED;
+  }
+  function showSummary(ctx) {
+    ctx.blk.querySelector("[data-asum]").textContent = summary(ctx.a);
   }
 
   // Typing in the block's own fields (raw notes, baseline, goal).
@@ -100,16 +290,22 @@ var Areas = (function () {
       if (now) showBase(now);
     } else if (af === "base") {
       now = change(ctx, Core.plan.editBase(ctx.s, id, el.value));
-      if (now) showStatus(now);
+      if (now) { showStatus(now); showBlank(now.blk); }
     } else if (af === "goal") {
-      change(ctx, Core.plan.editGoal(ctx.s, id, el.value));
+      var was = ctx.a.goalAuto;
+      now = change(ctx, Core.plan.editGoal(ctx.s, id, el.value));
+      // No library wording is the goal any more: the check mark goes.
+      if (now && was) field(now.blk, "goalI").innerHTML = goalOptions(now.a, Core.dom(now.a.d), now.s);
     } else return false;
     return true;
   }
 
   function chooseGoal(el, ctx) {
+    if (el.value === "") return;
     var now = change(ctx, Core.plan.chooseGoal(ctx.s, ctx.a.id, Number(el.value)));
-    if (now) now.blk.querySelector('[data-af="goal"]').value = Core.goalText(now.a, now.s);
+    if (!now) return;
+    field(now.blk, "goal").value = Core.goalText(now.a, now.s);
+    el.innerHTML = goalOptions(now.a, Core.dom(now.a.d), now.s);
   }
 
   function toggleMark(btn, ctx) {
@@ -119,6 +315,7 @@ var Areas = (function () {
     if (!now) return;
     btn.setAttribute("aria-pressed", was ? "false" : "true");
     showBase(now);
+    showSummary(now);
   }
 
   function regenBase(ctx) {
@@ -128,12 +325,34 @@ var Areas = (function () {
     showStatus(now);
   }
 
-  // Swaps a record with the one before it, redraws, and keeps the focus on its ▲.
-  function moved(s, next, attr, btnAttr, id) {
+  // Folding a block to its heading line, or opening it again.
+  function setFolded(blk, on) {
+    var id = blk.getAttribute("data-aid"), body = blk.querySelector(".abody");
+    if (on) folded[id] = true;
+    else delete folded[id];
+    blk.querySelector("[data-afold]").setAttribute("aria-expanded", on ? "false" : "true");
+    body.hidden = on;
+    if (!on && body.hasAttribute("data-pending")) fill(body);
+  }
+
+  function foldAll(on) {
+    document.querySelectorAll("#areas [data-aid]").forEach(function (blk) { setFolded(blk, on); });
+    if (!on) watchRest();
+  }
+
+  // Moves an area block one place up or down in the page, without drawing it
+  // again, and keeps the focus on the arrow pressed (or the other when that
+  // one no longer applies).
+  function moveArea(ctx, down, btn) {
+    var s = ctx.s, next = down ? Core.plan.moveAreaDown(s, ctx.a.id) : Core.plan.moveArea(s, ctx.a.id);
     if (!Editor.update(s, next)) return;
-    draw();
-    var b = document.querySelector("[" + attr + '="' + CSS.escape(id) + '"] [' + btnAttr + "]");
-    if (b) b.focus();
+    var blk = ctx.blk, box = blk.parentNode;
+    if (down) box.insertBefore(blk.nextElementSibling, blk);
+    else box.insertBefore(blk, blk.previousElementSibling);
+    renumber();
+    EditorView.info();
+    var b = btn.disabled ? blk.querySelector(down ? "[data-aup]" : "[data-adown]") : btn;
+    if (b && !b.disabled) b.focus();
   }
 
   function removeArea(ctx) {
@@ -141,7 +360,12 @@ var Areas = (function () {
     Base.ask("למחוק את התחום \"" + (L ? L.n : "") + "\"?", "קו הבסיס, המטרה והיעדים של התחום יימחקו.", "מחיקה", function () {
       var now = Editor.still(s);
       if (!now || !Editor.update(now, Core.plan.removeArea(now, id))) return;
-      if (Editor.isCurrent(now)) { draw(); EditorView.info(); }
+      if (Editor.isCurrent(now)) {
+        var blk = blockOf(id);
+        if (blk && Editor.plan().areas.length) { blk.remove(); renumber(); }
+        else draw();
+        EditorView.info();
+      }
       PlanList.draw();
     });
   }
@@ -150,9 +374,40 @@ var Areas = (function () {
   function click(b, ctx) {
     if (b.hasAttribute("data-chip")) return toggleMark(b, ctx);
     if (b.hasAttribute("data-regen")) return regenBase(ctx);
-    if (b.hasAttribute("data-aup")) return moved(ctx.s, Core.plan.moveArea(ctx.s, ctx.a.id), "data-aid", "data-aup", ctx.a.id);
+    if (b.hasAttribute("data-fill")) return selectBlank(ctx);
+    if (b.hasAttribute("data-afold")) return setFolded(ctx.blk, b.getAttribute("aria-expanded") === "true");
+    if (b.hasAttribute("data-aup")) return moveArea(ctx, false, b);
+    if (b.hasAttribute("data-adown")) return moveArea(ctx, true, b);
     if (b.hasAttribute("data-arm")) return removeArea(ctx);
     Objectives.click(b, ctx);
+  }
+
+  // Shows an area from the section list: its heading at the top of the view.
+  function jump(id) {
+    var blk = blockOf(id);
+    if (!blk) return;
+    var body = blk.querySelector(".abody");
+    if (!body.hidden && body.hasAttribute("data-pending")) fill(body);
+    reveal(blk);
+    blk.querySelector("[data-afold]").focus({ preventScroll: true });
+  }
+
+  // Brings a block's heading to the top of the view. Blocks out of view are
+  // not laid out (content-visibility), so the distance is only known once the
+  // blocks near it have been: the jump is made again over the next frames
+  // until the heading stays where it belongs.
+  function reveal(blk) {
+    var frames = 0, still = 0;
+    blk.scrollIntoView({ block: "start" });
+    var at = blk.getBoundingClientRect().top;
+    (function check() {
+      requestAnimationFrame(function () {
+        var now = blk.getBoundingClientRect().top;
+        if (Math.abs(now - at) > 1) { blk.scrollIntoView({ block: "start" }); at = blk.getBoundingClientRect().top; still = 0; }
+        else still++;
+        if (++frames < 30 && still < 4) check();
+      });
+    })();
   }
 
   // ---- the domain picker -------------------------------------------------------
@@ -172,16 +427,21 @@ var Areas = (function () {
     Base.open("domDlg");
   }
 
+  // A new area joins the end of the page; the blocks before it stay as they are.
   function addDomain(d) {
     var s = Editor.plan();
     if (!s || !Editor.update(s, Core.plan.addArea(s, d))) return;
     Base.close("domDlg");
-    draw();
+    s = Editor.plan();
+    var a = s.areas[s.areas.length - 1], box = $("areas");
+    if (s.areas.length === 1) box.innerHTML = "";
+    box.insertAdjacentHTML("beforeend", blockHtml(a, s.areas.length - 1, s));
+    var blk = blockOf(a.id);
+    fill(blk.querySelector(".abody"));
+    renumber();
     EditorView.info();
     PlanList.draw();
-    var list = Editor.plan().areas;
-    var blk = document.querySelector('[data-aid="' + CSS.escape(list[list.length - 1].id) + '"]');
-    if (blk) blk.scrollIntoView({ behavior: motion(), block: "start" });
+    reveal(blk);
   }
 
   $("dpick").addEventListener("click", function (ev) {
@@ -190,7 +450,7 @@ var Areas = (function () {
   });
 
   return {
-    draw: draw, context: context, change: change, refreshAuto: refreshAuto,
-    input: input, chooseGoal: chooseGoal, click: click, moved: moved, openPicker: openPicker
+    draw: draw, drawArea: drawArea, context: context, change: change, refreshAuto: refreshAuto,
+    input: input, chooseGoal: chooseGoal, click: click, openPicker: openPicker, jump: jump, foldAll: foldAll
   };
 })();

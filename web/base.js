@@ -79,7 +79,8 @@ var Base = (function () {
 
   function shown(el) { return !!(el.offsetWidth || el.offsetHeight || el.getClientRects().length); }
 
-  function open(id) {
+  // `want`, when given, is the element that receives the focus instead.
+  function open(id, want) {
     var ov = $(id);
     if (!ov) return;
     if (ov.hidden) {
@@ -96,7 +97,7 @@ var Base = (function () {
       pick = e;
       break;
     }
-    pick = pick || firstBtn;
+    pick = want || pick || firstBtn;
     setTimeout(function () { if (pick && !ov.hidden) pick.focus(); }, 30);
   }
 
@@ -129,8 +130,68 @@ var Base = (function () {
     firstRun = !!first;
     $("firstRun").hidden = !firstRun;
     $("aboutX").hidden = firstRun;
-    open("about");
+    // The terms are met at the agreement box, the one step that leads on.
+    open("about", firstRun ? $("agree") : null);
   }
+
+  // An emoji that opens a button's, heading's or caption's text is decoration:
+  // it is moved into an element hidden from screen readers, so the name read
+  // out is the words alone. The text shown stays exactly as it was.
+  var EMOJI = /^(\s*)((?:\p{Extended_Pictographic}|[\u2713\u2795])(?:\uFE0F|\u200D\p{Extended_Pictographic})*\uFE0F?)/u;
+  function hideEmoji(root) {
+    var els = (root || document).querySelectorAll("button, h1, h2, h3, .cap, label > span, .lbl");
+    for (var i = 0; i < els.length; i++) {
+      var t = els[i].firstChild, m = t && t.nodeType === 3 && EMOJI.exec(t.nodeValue);
+      if (!m) continue;
+      var span = document.createElement("span");
+      span.setAttribute("aria-hidden", "true");
+      span.textContent = m[2];
+      t.nodeValue = t.nodeValue.slice(m[0].length);
+      els[i].insertBefore(span, t);
+      if (m[1]) els[i].insertBefore(document.createTextNode(m[1]), span);
+    }
+  }
+
+  // Keyboard shortcuts of a page: each { keys, label, code, ctrl, alt, run }
+  // (code as KeyboardEvent.code, so they work in any keyboard layout). They
+  // are listed in the about dialog.
+  var keys = [];
+  function shortcuts(list) {
+    keys = list.slice();
+    var box = $("aboutKeys");
+    if (!box) {
+      box = document.createElement("div");
+      box.id = "aboutKeys";
+      $("aboutText").parentNode.insertBefore(box, $("aboutText").nextSibling);
+    }
+    box.textContent = "";
+    var h = document.createElement("h3");
+    h.textContent = "קיצורי מקשים";
+    var dl = document.createElement("dl");
+    keys.forEach(function (k) {
+      var dt = document.createElement("dt"), dd = document.createElement("dd"), kbd = document.createElement("kbd");
+      kbd.textContent = k.keys;
+      kbd.dir = "ltr";
+      dt.appendChild(kbd);
+      dd.textContent = k.label;
+      dl.appendChild(dt);
+      dl.appendChild(dd);
+    });
+    box.appendChild(h);
+    box.appendChild(dl);
+  }
+  document.addEventListener("keydown", function (ev) {
+    if (ev.repeat) return;
+    for (var i = 0; i < keys.length; i++) {
+      var k = keys[i];
+      if (ev.code !== k.code || !!ev.ctrlKey !== !!k.ctrl || !!ev.altKey !== !!k.alt || ev.shiftKey || ev.metaKey) continue;
+      // No shortcut while a dialog is open, other than the search's own.
+      if (document.querySelector(".ov:not([hidden])")) return;
+      ev.preventDefault();
+      k.run();
+      return;
+    }
+  });
 
   function link(url) { return api("/api/link", { url: url }).catch(noop); }
 
@@ -194,6 +255,8 @@ var Base = (function () {
   B.close = close;
   B.ask = ask;
   B.showAbout = showAbout;
+  B.hideEmoji = hideEmoji;
+  B.shortcuts = shortcuts;
   B.start = start;
   return B;
 })();

@@ -195,6 +195,51 @@ var Core = (function (LIB) {
     return [staff({ role: "tm" }), staff({ role: "mc" }), staff({ role: "hr" })];
   }
 
+  // ------------------------------------------------- the official details
+
+  // A date field that must be year-month-day text, else empty.
+  function ymdText(v) {
+    return typeof v === "string" && YMD_RE.test(v) ? v : "";
+  }
+
+  // The identity number as typed, without blanks and hyphens, at most 9.
+  function idn(v) {
+    return str(typeof v === "string" ? v.replace(/[\s\-\u2010-\u2015]/g, "") : v, 9);
+  }
+
+  // The identity number's state: "" (none), "chars" (not only digits) or
+  // "digit" (a wrong check digit), else "ok". A shorter number is padded
+  // with zeros in front to nine digits; every second digit counts twice and
+  // a two-digit product counts as the sum of its digits; the total must be a
+  // multiple of ten.
+  function idCheck(v) {
+    var t = idn(v);
+    if (!t) return "";
+    if (!/^[0-9]+$/.test(t)) return "chars";
+    while (t.length < 9) t = "0" + t;
+    var sum = 0;
+    for (var i = 0; i < 9; i++) {
+      var d = (t.charCodeAt(i) - 48) * (i % 2 ? 2 : 1);
+      sum += d > 9 ? d - 9 : d;
+    }
+    return sum % 10 === 0 ? "ok" : "digit";
+  }
+
+  // Weekly support hours: a number from 0.5 to 40 in halves, written with a
+  // point; anything else is empty.
+  function hours(v) {
+    var t = typeof v === "number" ? String(v) : typeof v === "string" ? v.trim().replace(",", ".") : "";
+    if (!/^[0-9]{1,2}(\.[05])?$/.test(t)) return "";
+    var n = Number(t);
+    return n > 0 && n <= 40 ? String(n) : "";
+  }
+
+  // The kinds of committee that decide a pupil's support.
+  var CMTE = { place: "ועדת השמה", elig: "ועדת זכאות ואפיון" };
+  function cmte(v) {
+    return typeof v === "string" && has(CMTE, v) ? v : "";
+  }
+
   function student(v) {
     var o = isObj(v) ? v : {};
     var i, n, list;
@@ -228,6 +273,19 @@ var Core = (function (LIB) {
       date: str(o.date, 10) || ymd(),
       writer: str(o.writer, 80),
       notes: str(o.notes, 2000),
+      // The official details: optional, printed only when filled.
+      idn: idn(o.idn),
+      birth: ymdText(o.birth),
+      cmK: cmte(o.cmK),
+      cmDate: ymdText(o.cmDate),
+      cmDec: str(o.cmDec, 400),
+      hours: hours(o.hours),
+      meetDate: ymdText(o.meetDate),
+      meetWho: str(o.meetWho, 300),
+      nextDate: ymdText(o.nextDate),
+      // The closing page of the integrative form.
+      cNotes: str(o.cNotes, 2000),
+      cRecs: str(o.cRecs, 2000),
       staff: sf,
       areas: ar,
       ts: ts
@@ -250,7 +308,9 @@ var Core = (function (LIB) {
       wide: o.wide !== false,
       tpl: o.tpl === "int" ? "int" : "std",
       title: str(o.title, 60),
-      logo: logo(o.logo)
+      logo: logo(o.logo),
+      // The window's look: "light", "dark", or "" for the system's preference.
+      theme: o.theme === "light" || o.theme === "dark" ? o.theme : ""
     };
   }
 
@@ -346,6 +406,30 @@ var Core = (function (LIB) {
     "g"
   );
 
+  // Slash forms a teacher writes for both genders at once: "אובחן/ה",
+  // "כותב/ת", "עצמו/ה", "הופנה/תה", "הוא/היא". The stem must have two letters
+  // at least, so letter pairs such as ב/כ or ט/ת stay as written.
+  var SLASH_RE = new RegExp(
+    "(?<![" + HEB + "])([" + HEB + "]{2,})\\s*/\\s*(ית|תה|ה|ת)(?![" + HEB + "])", "g");
+  var PRON_RE = new RegExp(
+    "(?<![" + HEB + "])(?:הוא\\s*/\\s*היא|היא\\s*/\\s*הוא)(?![" + HEB + "])", "g");
+  var FINAL_FORM = { "ן": "נ", "ם": "מ", "ך": "כ", "ף": "פ", "ץ": "צ" };
+
+  function feminine(stem, end) {
+    var last = stem.charAt(stem.length - 1);
+    if (end === "ה" && last === "ו") return stem.slice(0, -1) + "ה"; // עצמו/ה, שלו/ה
+    if (end === "ה" && last === "ה") return stem; // מתקשה/ה
+    if ((end === "ית" || end === "תה") && last === "ה") return stem.slice(0, -1) + end; // נהנה/ית, הופנה/תה
+    if (FINAL_FORM[last]) stem = stem.slice(0, -1) + FINAL_FORM[last]; // אובחן/ה
+    return stem + end;
+  }
+
+  function slashForms(t, s) {
+    var m = isMasc(s);
+    t = t.replace(PRON_RE, pronoun(s));
+    return t.replace(SLASH_RE, function (_, stem, end) { return m ? stem : feminine(stem, end); });
+  }
+
   // Cuts: line breaks, bullets, middle dots, semicolons, and list markers
   // (-, –, *, or digits with "." or ")") standing at a start or after
   // whitespace and followed by whitespace. The whitespace after a marker is
@@ -384,6 +468,7 @@ var Core = (function (LIB) {
     for (var i = 0; i < ABBR.length; i++) t = t.replace(ABBR[i][0], ABBR[i][1]);
     var w = pupil(s);
     if (t.indexOf("התלמיד") >= 0) t = t.replace(PUPIL_RE, function (_, pre) { return pre + w; });
+    if (t.indexOf("/") >= 0) t = slashForms(t, s);
     var parts = cutParts(t), out = [];
     for (var j = 0; j < parts.length; j++) {
       var p = parts[j].replace(WS_RE, " ").replace(SP_MARK_RE, "").trim();
@@ -505,30 +590,110 @@ var Core = (function (LIB) {
     return Array.isArray(p) ? p[1] : undefined;
   }
 
+  // The marked phrases in the order of marking: each its template and its
+  // filled text.
   function marks(idx, src, map, s) {
     var out = [];
     if (!Array.isArray(idx)) return out;
     for (var i = 0; i < idx.length; i++) {
       var e = src[idx[i]];
       if (e === undefined) continue; // fractional or stray index
-      var t = g(map ? map(e) : e, s);
-      if (t) out.push(t);
+      var t = map ? map(e) : e;
+      var f = g(t, s);
+      if (f) out.push({ t: String(t), f: f });
     }
     return out;
+  }
+
+  // A phrase that coordinates a second predicate of its own ("[מעתיק|מעתיקה]
+  // מהלוח ו[משמיט|משמיטה] מילים", "ולהמתין", "ולא [בוחן|בוחנת]").
+  var CHAIN_RE = /(?:^|\s)ו(?:לא\s)?\[|(?:^|\s)ול[\u05D0-\u05EA]/;
+  var INNER_VAV_RE = /\sו[\u05D0-\u05EA]/;
+
+  // "A, B וC", or "A, B וכן C" when `veken`.
+  function joinItems(items, veken) {
+    var n = items.length;
+    if (n < 2) return n ? items[0].f : "";
+    var b = items[n - 1].f, last = b.charAt(0) === "ו" ? b.slice(1) : b;
+    var head = items.slice(0, -1).map(function (x) { return x.f; }).join(", ");
+    return head + (veken ? " וכן " : " ו") + last;
+  }
+
+  // Joins phrases as `list` does, but the last one comes after "וכן" when it
+  // or the one before it holds a "ו" of its own, or when the two are of
+  // different kinds (a part with ב after one with ל), so that no chain of "ו"
+  // runs through the sentence. Gives the text and whether it ends in a "ו" of
+  // its own.
+  function joinRests(r) {
+    var n = r.length;
+    if (n === 1) return { f: r[0].f, chain: r[0].chain };
+    var veken = r[n - 1].chain || r[n - 2].chain || r[n - 1].c !== r[n - 2].c;
+    return { f: joinItems(r, veken), chain: !veken || r[n - 1].chain };
+  }
+
+  // Phrases that open with the same word that agrees with the pupil say it
+  // once, in the place of the first of them: "מתקשה בקריאה, בכתיבה ובחשבון".
+  // Only parts that go on with ב or ל share the word, those of one kind next
+  // to each other ("מתקשה להתחיל משימה וכן במעברים"). A phrase with a second
+  // predicate of its own goes last, so that no later part reads as that
+  // predicate's object; one such phrase per word.
+  function joinMarks(list0) {
+    var groups = [], byWord = {};
+    for (var i = 0; i < list0.length; i++) {
+      var x = list0[i], sp = x.f.indexOf(" ");
+      var rest = sp > 0 ? x.f.slice(sp + 1) : "", c = rest.charAt(0);
+      var w = x.t.charAt(0) === "[" && (c === "ב" || c === "ל") ? x.f.slice(0, sp) : "";
+      var chain = CHAIN_RE.test(x.t);
+      var grp = w && has(byWord, w) ? byWord[w] : null;
+      if (grp && chain && grp.last) grp = null; // a second such phrase stands alone
+      if (!grp) {
+        grp = { w: w, first: { f: x.f, chain: chain }, kinds: [], by: {}, last: null, n: 0 };
+        groups.push(grp);
+        if (w && !has(byWord, w)) byWord[w] = grp;
+      }
+      if (!w) continue;
+      var r = { f: rest, c: c, chain: chain || INNER_VAV_RE.test(rest) };
+      grp.n++;
+      if (chain) grp.last = r;
+      else {
+        if (!has(grp.by, c)) { grp.by[c] = []; grp.kinds.push(c); }
+        grp.by[c].push(r);
+      }
+    }
+    var out = groups.map(function (gr) {
+      if (gr.n < 2) return gr.first;
+      var rests = [];
+      for (var k = 0; k < gr.kinds.length; k++) rests = rests.concat(gr.by[gr.kinds[k]]);
+      if (gr.last) rests.push(gr.last);
+      var j = joinRests(rests);
+      return { f: gr.w + " " + j.f, chain: j.chain };
+    });
+    return out.length < 2 ? (out.length ? out[0].f : "") :
+      joinItems(out, out[out.length - 1].chain || out[out.length - 2].chain);
   }
 
   function baseline(a, s) {
     a = a || {};
     var D = areaDom(a.d);
     var subj = subject(s);
-    var st = list(marks(a.str, D.str, null, s));
-    var df = list(marks(a.dif, D.dif, difT, s));
+    var st = joinMarks(marks(a.str, D.str, null, s));
+    var df = joinMarks(marks(a.dif, D.dif, difT, s));
     var out = [];
     if (st) out.push(subj + " " + st + ".");
     if (df) out.push(st ? "עם זאת, " + pronoun(s) + " " + df + "." : subj + " " + df + ".");
     var notes = tidy(a.raw, s);
     if (notes) out.push(out.length ? "בנוסף: " + notes : notes);
     return out.join(" ");
+  }
+
+  // A measured blank: two underscores that the teacher replaces by a number.
+  // The editor highlights every match until it is filled.
+  var BLANK = "__";
+  var BLANK_RE = /(?<!_)__(?!_)/g;
+  function blanks(t) {
+    if (typeof t !== "string" || t.indexOf(BLANK) < 0) return 0;
+    var m = t.match(BLANK_RE);
+    return m ? m.length : 0;
   }
 
   function goalText(a, s) {
@@ -549,34 +714,48 @@ var Core = (function (LIB) {
     return has(map, k) && Array.isArray(map[k]) ? map[k] : null;
   }
 
-  // The working method of one staff member for one objective at position i:
-  // the teacher gets the objective's own method (else a generic one), every
-  // other role a domain or generic method in rotation by position.
-  function methFor(member, lo, i, D, s) {
+  // The working method of one staff member for one objective at position i.
+  // The objective's own method for the member's role comes first (`tm` for the
+  // teacher, `meth[role]` for the others). Without one, the pool (the domain's
+  // own list for the role, else the generic one) is read in rotation from
+  // position i, skipping the texts in `used` (the member's methods in the
+  // area's other objectives); when every text of the pool is used the member
+  // gets the empty string rather than a repeat.
+  function methFor(member, lo, i, D, s, used) {
     var k = member && member.role;
-    var t;
-    if (k === "tm") {
-      if (lo && lo.tm) t = lo.tm;
-      else {
-        var gt = pool(LIB.GEN, "tm") || [];
-        t = gt.length ? gt[i % gt.length] : "";
-      }
-    } else {
-      var p = pool(D && D.meth, k);
-      if (!p || !p.length) p = pool(LIB.GEN, k) || [];
-      t = p.length ? p[i % p.length] : "";
+    var own = lo ? (k === "tm" ? lo.tm : has(lo.meth, k) ? lo.meth[k] : "") : "";
+    if (own) return g(own, s);
+    var p = k === "tm" ? null : pool(D && D.meth, k);
+    if (!p || !p.length) p = pool(LIB.GEN, k) || [];
+    for (var n = 0; n < p.length; n++) {
+      var t = g(p[(i + n) % p.length], s);
+      if (!used || used.indexOf(t) < 0) return t;
     }
-    return g(t, s);
+    return "";
+  }
+
+  // The texts a member already has in the given objectives, but the one at `skip`.
+  function usedBy(objs, id, skip) {
+    var out = [];
+    for (var i = 0; i < objs.length; i++) {
+      var o = objs[i];
+      if (i === skip || !o || !isObj(o.meth)) continue;
+      var t = o.meth[id];
+      if (typeof t === "string" && t) out.push(t);
+    }
+    return out;
   }
 
   function periodMonths(s) {
     return s && s.to ? dmy(s.to) : "בעוד 3 חודשים";
   }
 
-  function makeObj(lo, i, D, s, when) {
+  function makeObj(lo, i, D, s, when, before) {
     var m = {};
     var sf = s && Array.isArray(s.staff) ? s.staff : [];
-    for (var j = 0; j < sf.length; j++) if (sf[j]) m[sf[j].id] = methFor(sf[j], lo, i, D, s);
+    for (var j = 0; j < sf.length; j++) {
+      if (sf[j]) m[sf[j].id] = methFor(sf[j], lo, i, D, s, usedBy(before, sf[j].id, -1));
+    }
     return obj({
       id: uid(),
       lib: lo ? lo.id : "",
@@ -587,32 +766,40 @@ var Core = (function (LIB) {
     });
   }
 
+  // An objective is pointless when the area marks one of its `moot` strengths.
+  function moot(lo, a) {
+    if (!lo || !Array.isArray(lo.moot) || !Array.isArray(a.str)) return false;
+    for (var i = 0; i < lo.moot.length; i++) if (a.str.indexOf(lo.moot[i]) >= 0) return true;
+    return false;
+  }
+
   function autoObjs(a, s) {
     a = a || {};
     var D = areaDom(a.d);
     var ids = [];
+    var take = function (id) {
+      var lo = byId(D.obj, id);
+      if (lo && ids.indexOf(id) < 0 && !moot(lo, a)) ids.push(id);
+    };
     var dif = Array.isArray(a.dif) ? a.dif : [];
     for (var i = 0; i < dif.length; i++) {
       var p = D.dif[dif[i]];
       if (p === undefined) continue; // an index that names no difficulty
-      var id = difO(p);
-      if (id && ids.indexOf(id) < 0 && byId(D.obj, id)) ids.push(id);
+      take(difO(p));
     }
-    for (var j = 0; ids.length < 3 && j < D.obj.length; j++) {
-      if (ids.indexOf(D.obj[j].id) < 0) ids.push(D.obj[j].id);
-    }
+    for (var j = 0; ids.length < 3 && j < D.obj.length; j++) take(D.obj[j].id);
     if (ids.length > 6) ids.length = 6;
     var when = periodMonths(s);
     var out = [];
-    for (var k = 0; k < ids.length; k++) out.push(makeObj(byId(D.obj, ids[k]), k, D, s, when));
+    for (var k = 0; k < ids.length; k++) out.push(makeObj(byId(D.obj, ids[k]), k, D, s, when, out));
     return out;
   }
 
   function libObj(a, id, s) {
     a = a || {};
     var D = areaDom(a.d);
-    var i = Array.isArray(a.objs) ? a.objs.length : 0;
-    return makeObj(byId(D.obj, id), i, D, s, periodMonths(s));
+    var objs = Array.isArray(a.objs) ? a.objs : [];
+    return makeObj(byId(D.obj, id), objs.length, D, s, periodMonths(s), objs);
   }
 
   function fillMeth(a, s) {
@@ -629,7 +816,7 @@ var Core = (function (LIB) {
         if (!mb) continue;
         var cur = o.meth[mb.id];
         if (typeof cur === "string" && cur !== "") continue;
-        o.meth[mb.id] = methFor(mb, lo, i, D, s);
+        o.meth[mb.id] = methFor(mb, lo, i, D, s, usedBy(a.objs, mb.id, i));
       }
     }
   }
@@ -652,6 +839,8 @@ var Core = (function (LIB) {
     dom: dom,
     esc: esc,
     GRADES: GRADES,
+    CMTE: CMTE,
+    idCheck: idCheck,
     str: str,
     role: role,
     // formulation
@@ -669,6 +858,10 @@ var Core = (function (LIB) {
     autoObjs: autoObjs,
     libObj: libObj,
     fillMeth: fillMeth,
+    moot: moot,
+    BLANK: BLANK,
+    BLANK_RE: BLANK_RE,
+    blanks: blanks,
     ABBR: ABBR,
     NV: NV,
     NOUN: NOUN,

@@ -5,12 +5,62 @@
 // header's buttons, and the start of the page.
 var EditorView = (function () {
   "use strict";
-  var $ = Base.$;
+  var $ = Base.$, esc = Markup.esc;
   var DESC = "__TITLE__ (תוכנית חינוכית יחידנית) היא כלי למורות ולמורים להוראה מתקנת ולצוותי החינוך: " +
     "כותבים קו בסיס גולמי ומסמנים חוזקות וקשיים, והתוכנה מנסחת את קו הבסיס ואת מטרת העל, " +
     "בונה יעדים מדידים ודרכי עבודה לכל אחד מאנשי הצוות המטפל, ומפיקה מסמך מסודר להדפסה, ל-PDF ול-Word.";
 
   function allObjs(s) { var n = 0; s.areas.forEach(function (a) { n += a.objs.length; }); return n; }
+  function motion() { return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? "auto" : "smooth"; }
+
+  // ---- the theme -------------------------------------------------------------
+
+  // "light" or "dark": the settings' choice, or the system's preference.
+  var prefersLight = window.matchMedia ? window.matchMedia("(prefers-color-scheme: light)") : null;
+  function theme() {
+    var t = Editor.data().set.theme;
+    return t === "light" || t === "dark" ? t : (prefersLight && prefersLight.matches ? "light" : "dark");
+  }
+  function applyTheme() {
+    document.documentElement.setAttribute("data-theme", theme());
+  }
+  applyTheme();
+  if (prefersLight && prefersLight.addEventListener) prefersLight.addEventListener("change", applyTheme);
+
+  // ---- the section list --------------------------------------------------------
+
+  // The plan's sections in a short row that stays in view: details, staff, each area.
+  function navHtml(s) {
+    var b = function (to, icon, text, label) {
+      return '<button type="button" data-jump="' + esc(to) + '"' + (label ? ' aria-label="' + esc(label) + '"' : "") + ">" +
+        '<span aria-hidden="true">' + esc(icon) + "</span> " + esc(text) + "</button>";
+    };
+    return b("det", "👤", "פרטים") + b("staff", "👥", "צוות") + s.areas.map(function (a, k) {
+      var L = Core.dom(a.d);
+      return L ? b(a.id, L.ic, (k + 1) + ". " + L.n) : "";
+    }).join("");
+  }
+
+  function drawNav() {
+    var s = Editor.plan(), nav = $("secs");
+    if (s && nav) nav.innerHTML = navHtml(s);
+  }
+
+  function jump(to) {
+    if (to === "det" || to === "staff") {
+      var sec = to === "det" ? $("det") : $("stfH").closest("section");
+      sec.scrollIntoView({ behavior: motion(), block: "start" });
+      var f = to === "det" ? $("fName") : sec.querySelector("input, select, button");
+      if (f) f.focus({ preventScroll: true });
+      return;
+    }
+    Areas.jump(to);
+  }
+
+  // The header's height, so the section list and the jumps clear it.
+  var top = document.querySelector(".top");
+  function noteTop() { document.documentElement.style.setProperty("--toph", top.offsetHeight + "px"); }
+  if (top && typeof ResizeObserver === "function") new ResizeObserver(noteTop).observe(top);
 
   // Redraws the whole editor for the current plan.
   function draw() {
@@ -21,11 +71,13 @@ var EditorView = (function () {
         '<button type="button" class="gold" id="newBtn3">➕ תוכנית חדשה</button></section>';
       return;
     }
-    m.innerHTML = Details.html(s) +
+    m.innerHTML = '<nav class="secs" id="secs" aria-label="חלקי התוכנית"></nav>' + Details.html(s) +
       '<section class="box" aria-labelledby="stfH"><div class="bh"><h2 id="stfH">👥 הצוות המטפל</h2>' +
       '<span class="hint">לכל אחד מהם ייכתבו דרכי עבודה</span></div><div id="staff"></div>' +
       '<button type="button" id="addStf">➕ איש צוות</button></section>' +
-      '<section class="box" aria-labelledby="domH"><h2 id="domH">🎯 התחומים, המטרות והיעדים</h2>' +
+      '<section class="box" aria-labelledby="domH"><div class="bh"><h2 id="domH">🎯 התחומים, המטרות והיעדים</h2>' +
+      '<span class="tools"><button type="button" class="small" id="foldAll">קיפול כל התחומים</button>' +
+      '<button type="button" class="small" id="openAll">פתיחת כל התחומים</button></span></div>' +
       '<div id="areas"></div><button type="button" class="gold" id="addArea">➕ הוספת תחום</button></section>' +
       '<div class="bar" id="bar"><span id="barInfo"></span><span class="bb">' +
       '<button type="button" class="gold" data-out="pv">👁 תצוגה</button>' +
@@ -35,12 +87,14 @@ var EditorView = (function () {
     Staff.draw();
     Areas.draw();
     info();
+    Base.hideEmoji(m);
   }
 
   // The counts in the bottom bar.
   function info() {
     var s = Editor.plan(), el = $("barInfo");
     if (!s || !el) return;
+    drawNav();
     if (!s.areas.length) { el.textContent = "מוסיפים תחום כדי להתחיל."; return; }
     el.textContent = Markup.count(s.areas.length, "areas") + " · " + Markup.count(allObjs(s), "objs") + " · " +
       Markup.count(s.staff.length, "staff");
@@ -76,7 +130,9 @@ var EditorView = (function () {
     nStyle: function () { Details.styleNotes(); },
     nUndo: function () { Details.undoNotes(); },
     addStf: function () { Staff.add(); },
-    addArea: function () { Areas.openPicker(); }
+    addArea: function () { Areas.openPicker(); },
+    foldAll: function () { Areas.foldAll(true); },
+    openAll: function () { Areas.foldAll(false); }
   };
 
   function onClick(ev) {
@@ -86,6 +142,7 @@ var EditorView = (function () {
     if (!Editor.plan()) return;
     if (Object.prototype.hasOwnProperty.call(BUTTONS, b.id)) return BUTTONS[b.id]();
     if (b.hasAttribute("data-out")) return Output.out(b.getAttribute("data-out"));
+    if (b.hasAttribute("data-jump")) return jump(b.getAttribute("data-jump"));
     if (b.hasAttribute("data-rm")) return Staff.remove(b);
     var ctx = Areas.context(b);
     if (ctx) Areas.click(b, ctx);
@@ -106,12 +163,22 @@ var EditorView = (function () {
   $("aboutBtn").addEventListener("click", function () { Base.showAbout(false); });
   $("updTop").addEventListener("click", function () { Base.showAbout(false); $("updBtn").click(); });
 
+  // The common commands from the keyboard (by key position, so any layout works).
+  Base.shortcuts([
+    { keys: "Alt+N", code: "KeyN", alt: true, label: "תוכנית חדשה", run: function () { PlanList.newPlan(); } },
+    { keys: "Alt+V", code: "KeyV", alt: true, label: "תצוגה מקדימה", run: function () { Output.out("pv"); } },
+    { keys: "Ctrl+P", code: "KeyP", ctrl: true, label: "הדפסה", run: function () { Output.out("print"); } },
+    { keys: "Ctrl+F", code: "KeyF", ctrl: true, label: "חיפוש ברשימת התוכניות", run: function () { $("find").focus(); $("find").select(); } }
+  ]);
+  Base.hideEmoji(document);
+
   Base.start(DESC, { firstRunDone: function () { if (!Editor.data().students.length) PlanList.newPlan(); } }).then(function (st) {
     Editor.load(Core.normalize(st && st.data != null ? st.data : null), st);
+    applyTheme();
     PlanList.drawAll();
   }, function (e) {
     Base.toast(e.message, null, true);
   });
 
-  return { draw: draw, info: info };
+  return { draw: draw, info: info, applyTheme: applyTheme };
 })();

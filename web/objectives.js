@@ -1,24 +1,41 @@
 // Objectives: the objectives inside an area block with their measures, times
-// and working methods; building them automatically, adding from the library
-// or free, typing in them, moving, removing with an undo, and the method
-// captions that follow the staff's labels and names.
+// and working methods; building them automatically (all anew, or step by
+// step for the difficulties no objective covers yet), adding from the
+// library or free, typing in them, moving, removing with an undo, a member
+// with no method, and the method captions that follow the staff's labels and
+// names.
 var Objectives = (function () {
   "use strict";
-  var esc = Markup.esc;
+  var $ = Base.$, esc = Markup.esc;
   var MAX = Core.plan.LIMITS.objs;
+  var NONE_HINT = "— (בלי דרך עבודה ביעד הזה; לא יודפס דבר)";
+  var building = null;   // the area block the build dialog was opened for
 
-  function objHtml(o, i, s) {
-    return '<div class="ob" data-oid="' + esc(o.id) + '"><div class="oh"><span class="n" aria-hidden="true">' + (i + 1) + "</span>" +
+  function has(o, k) { return Object.prototype.hasOwnProperty.call(o, k); }
+  function noneLabel(m) { return "בלי דרך עבודה עבור " + Core.sname(m); }
+
+  function methHtml(o, m) {
+    var t = has(o.meth, m.id) ? o.meth[m.id] : "", fid = "mt-" + esc(o.id) + "-" + esc(m.id);
+    return '<div class="fld meth"><div class="mh"><label for="' + fid + '" data-ml="' + esc(m.id) + '">' +
+      esc("דרכי עבודה: " + Core.sname(m)) + "</label>" +
+      '<button type="button" class="none" data-mnone="' + esc(m.id) + '" aria-pressed="' + (t ? "false" : "true") +
+      '" aria-label="' + esc(noneLabel(m)) + '" title="בלי דרך עבודה (לחיצה נוספת מחזירה את ההצעה מהמאגר)">—</button></div>' +
+      '<textarea id="' + fid + '" data-om="' + esc(m.id) + '" maxlength="1500" rows="3" placeholder="' + esc(NONE_HINT) + '">' +
+      Markup.taText(t) + "</textarea></div>";
+  }
+
+  function objHtml(o, i, n, s) {
+    var id = esc(o.id);
+    return '<div class="ob" data-oid="' + id + '"><div class="oh"><span class="n" aria-hidden="true">' + (i + 1) + "</span>" +
       '<textarea data-of="t" maxlength="600" rows="2" aria-label="היעד">' + Markup.taText(o.t) + "</textarea>" +
-      '<button type="button" class="sq" data-oup title="למעלה" aria-label="להזיז למעלה">▲</button>' +
+      '<button type="button" class="sq" data-oup title="למעלה" aria-label="להזיז למעלה"' + (i === 0 ? " disabled" : "") + ">▲</button>" +
+      '<button type="button" class="sq" data-odown title="למטה" aria-label="להזיז למטה"' + (i === n - 1 ? " disabled" : "") + ">▼</button>" +
       '<button type="button" class="x" data-orm title="מחיקת היעד" aria-label="מחיקת היעד">×</button></div>' +
-      '<div class="om2"><input type="text" data-of="m" maxlength="200" placeholder="מדד הצלחה" aria-label="מדד הצלחה" value="' + esc(o.m) + '">' +
-      '<input type="text" data-of="when" maxlength="60" placeholder="מועד הערכה" aria-label="מועד הערכה" value="' + esc(o.when) + '"></div>' +
-      '<div class="meths">' + s.staff.map(function (m) {
-        return '<label class="fld"><span data-ml="' + esc(m.id) + '">' + esc("דרכי עבודה: " + Core.sname(m)) + "</span>" +
-          '<textarea data-om="' + esc(m.id) + '" maxlength="1500" rows="3">' +
-          Markup.taText(Object.prototype.hasOwnProperty.call(o.meth, m.id) ? o.meth[m.id] : "") + "</textarea></label>";
-      }).join("") + "</div></div>";
+      '<div class="om2"><label class="fld"><span class="sub">מדד הצלחה</span>' +
+      '<input type="text" data-of="m" maxlength="200" placeholder="למשל: 4 מתוך 5 פעמים" value="' + esc(o.m) + '"></label>' +
+      '<label class="fld"><span class="sub">מועד הערכה</span>' +
+      '<input type="text" data-of="when" maxlength="60" placeholder="למשל: סוף המחצית" value="' + esc(o.when) + '"></label></div>' +
+      '<div class="meths">' + s.staff.map(function (m) { return methHtml(o, m); }).join("") + "</div></div>";
   }
 
   // What an area block shows of its objectives: the caption with the automatic
@@ -27,12 +44,12 @@ var Objectives = (function () {
   function html(a, L, s) {
     var used = a.objs.map(function (o) { return o.lib; });
     var free = L.obj.filter(function (lo) { return used.indexOf(lo.id) < 0; });
-    return '<div class="row"><span class="cap">🪜 יעדים ודרכי עבודה <small>(לפחות 3 יעדים, ולכל אחד מהצוות דרך עבודה)</small></span>' +
-      '<button type="button" class="gold" data-auto-objs>✨ בנייה אוטומטית לפי הקשיים</button></div>' +
-      a.objs.map(function (o, i) { return objHtml(o, i, s); }).join("") +
+    return '<div class="row"><span class="cap"><span aria-hidden="true">🪜</span> יעדים ודרכי עבודה <small>(לפחות 3 יעדים, ולכל אחד מהצוות דרך עבודה)</small></span>' +
+      '<button type="button" class="gold" data-auto-objs><span aria-hidden="true">✨</span> בנייה אוטומטית לפי הקשיים</button></div>' +
+      a.objs.map(function (o, i) { return objHtml(o, i, a.objs.length, s); }).join("") +
       '<div class="addrow"><select data-addlib aria-label="יעד מהמאגר"><option value="">➕ יעד מהמאגר...</option>' +
       free.map(function (lo) { return '<option value="' + esc(lo.id) + '">' + esc(Core.g(lo.t, s)) + "</option>"; }).join("") +
-      '</select><button type="button" data-addnew>➕ יעד חדש (כתיבה חופשית)</button></div>';
+      '</select><button type="button" data-addnew><span aria-hidden="true">➕</span> יעד חדש (כתיבה חופשית)</button></div>';
   }
 
   // Rewrites every method caption in place from the staff records.
@@ -41,7 +58,10 @@ var Objectives = (function () {
     if (!s) return;
     document.querySelectorAll("#areas [data-ml]").forEach(function (el) {
       var m = Core.byId(s.staff, el.getAttribute("data-ml"));
-      if (m) el.textContent = "דרכי עבודה: " + Core.sname(m);
+      if (!m) return;
+      el.textContent = "דרכי עבודה: " + Core.sname(m);
+      var b = el.nextElementSibling;
+      if (b) b.setAttribute("aria-label", noneLabel(m));
     });
   }
 
@@ -54,9 +74,9 @@ var Objectives = (function () {
     Base.toast("בתחום אחד אפשר עד " + MAX + " יעדים. כדי להוסיף יעד מוחקים קודם יעד אחר.", null, true);
   }
 
-  // Area blocks and counts after the objectives changed.
-  function redraw() {
-    Areas.draw();
+  // The block and the counts after the area's objectives changed.
+  function redraw(areaId) {
+    Areas.drawArea(areaId);
     EditorView.info();
   }
 
@@ -67,22 +87,65 @@ var Objectives = (function () {
     if (el.hasAttribute("data-of")) {
       Areas.change(ctx, Core.plan.setObjText(ctx.s, ctx.a.id, o.id, el.getAttribute("data-of"), el.value));
     } else if (el.hasAttribute("data-om")) {
-      Areas.change(ctx, Core.plan.setMethod(ctx.s, ctx.a.id, o.id, el.getAttribute("data-om"), el.value));
+      if (!Areas.change(ctx, Core.plan.setMethod(ctx.s, ctx.a.id, o.id, el.getAttribute("data-om"), el.value))) return;
+      var b = el.parentNode.querySelector("[data-mnone]"), none = el.value ? "false" : "true";
+      if (b && b.getAttribute("aria-pressed") !== none) b.setAttribute("aria-pressed", none);
     }
   }
 
+  // "—": the member has no method for this objective (nothing prints for it);
+  // pressed again, the library's method comes back.
+  function toggleNone(b, ctx, o) {
+    var mid = b.getAttribute("data-mnone");
+    var ta = b.closest(".meth").querySelector("[data-om]");
+    var next = ta.value ? Core.plan.setMethod(ctx.s, ctx.a.id, o.id, mid, "") : Core.plan.libMethod(ctx.s, ctx.a.id, o.id, mid);
+    var now = Areas.change(ctx, next);
+    if (!now) return;
+    var t = Core.byId(now.a.objs, o.id).meth[mid] || "";
+    ta.value = t;
+    b.setAttribute("aria-pressed", t ? "false" : "true");
+  }
+
+  function built(id, text) {
+    Base.toast(text + " עוברים, מתקנים ומוסיפים לפי הצורך.");
+    return id;
+  }
+
+  // Replaces the area's objectives by those built from its difficulties.
+  function buildAll(s, id) {
+    var now = Editor.still(s);
+    if (!now || !Editor.update(now, Core.plan.buildObjs(now, id))) return;
+    if (Editor.isCurrent(now)) redraw(id);
+    built(id, "נבנו " + Core.byId(Editor.still(now).areas, id).objs.length + " יעדים עם דרכי עבודה.");
+  }
+
+  // Adds objectives only for the marked difficulties that none covers yet.
+  function buildMissing(s, id) {
+    var now = Editor.still(s), a = now && Core.byId(now.areas, id);
+    if (!a) return;
+    var before = a.objs.length, next = Core.plan.addMissingObjs(now, id);
+    if (!next) { full(); return; }
+    if (!Editor.update(now, next)) return;
+    if (Editor.isCurrent(now)) redraw(id);
+    var n = Core.byId(Editor.still(now).areas, id).objs.length - before;
+    built(id, n === 1 ? "נוסף יעד אחד לקושי שעוד לא היה לו יעד." : "נוספו " + n + " יעדים לקשיים שעוד לא היה להם יעד.");
+  }
+
+  // With objectives already there, the teacher chooses: only what the marked
+  // difficulties still lack (the default), or everything anew.
   function autoBuild(ctx) {
     var s = ctx.s, id = ctx.a.id;
-    var build = function () {
-      var now = Editor.still(s);
-      if (!now || !Editor.update(now, Core.plan.buildObjs(now, id))) return;
-      if (Editor.isCurrent(now)) redraw();
-      Base.toast("נבנו " + Core.byId(Editor.still(now).areas, id).objs.length + " יעדים עם דרכי עבודה. עוברים, מתקנים ומוסיפים לפי הצורך.");
-    };
     if (!ctx.a.dif.length) Base.toast("כדאי קודם לסמן את הקשיים, כדי שהיעדים יתאימו. בונים בינתיים לפי היעדים הבסיסיים.");
-    if (ctx.a.objs.length) {
-      Base.ask("לבנות מחדש את היעדים?", "היעדים ודרכי העבודה שכבר כתובים בתחום הזה יוחלפו.", "כן, לבנות מחדש", build);
-    } else build();
+    if (!ctx.a.objs.length) { buildAll(s, id); return; }
+    var missing = Core.plan.missingObjs(ctx.a).length;
+    $("buildText").textContent = (missing ?
+      (missing === 1 ? "לאחד הקשיים המסומנים" : "ל-" + missing + " מהקשיים המסומנים") +
+      " עוד אין יעד בתחום הזה. אפשר להוסיף יעדים רק להם, ומה שכבר כתוב יישאר כמו שהוא." :
+      "לכל הקשיים המסומנים כבר יש יעד בתחום הזה.") +
+      " בבנייה מחדש, היעדים ודרכי העבודה שכבר כתובים בתחום הזה יוחלפו.";
+    $("buildAdd").disabled = !missing;
+    building = { s: s, id: id };
+    Base.open("buildDlg");
   }
 
   // A free objective; its text field gets the focus.
@@ -91,7 +154,7 @@ var Objectives = (function () {
     if (!next) { full(); return; }
     var now = Areas.change(ctx, next);
     if (!now) return;
-    redraw();
+    redraw(ctx.a.id);
     var o = now.a.objs[now.a.objs.length - 1];
     var t = document.querySelector('[data-oid="' + CSS.escape(o.id) + '"] [data-of="t"]');
     if (t) t.focus();
@@ -103,21 +166,33 @@ var Objectives = (function () {
     if (!id) return;
     var next = Core.plan.addLibObj(ctx.s, ctx.a.id, id);
     if (!next) { full(); sel.value = ""; return; }
-    if (Areas.change(ctx, next)) redraw();
+    if (Areas.change(ctx, next)) redraw(ctx.a.id);
+  }
+
+  // Moves an objective up or down; the focus stays on its arrow (or the other
+  // one when it no longer applies).
+  function move(ctx, o, down) {
+    var next = down ? Core.plan.moveObjDown(ctx.s, ctx.a.id, o.id) : Core.plan.moveObj(ctx.s, ctx.a.id, o.id);
+    if (!Areas.change(ctx, next)) return;
+    redraw(ctx.a.id);
+    var ob = document.querySelector('[data-oid="' + CSS.escape(o.id) + '"]');
+    var b = ob && ob.querySelector(down ? "[data-odown]" : "[data-oup]");
+    if (b && b.disabled) b = ob.querySelector(down ? "[data-oup]" : "[data-odown]");
+    if (b && !b.disabled) b.focus();
   }
 
   // Removes at once; the message's "↩ ביטול" puts the objective back at its place.
   function remove(ctx, o) {
     var s = ctx.s, id = ctx.a.id, at = ctx.a.objs.indexOf(o);
     if (!Areas.change(ctx, Core.plan.removeObj(s, id, o.id))) return;
-    redraw();
+    redraw(id);
     Base.toast("היעד נמחק.", [{ label: "↩ ביטול", run: function () {
       var now = Editor.still(s);
       if (!now) return;
       var back = Core.plan.restoreObj(now, id, o, at);
       if (!back) { full(); return; }
       if (!Editor.update(now, back)) return;
-      if (Editor.isCurrent(now)) redraw();
+      if (Editor.isCurrent(now)) redraw(id);
     } }]);
   }
 
@@ -127,9 +202,20 @@ var Objectives = (function () {
     if (b.hasAttribute("data-addnew")) return addFree(ctx);
     var o = objOf(b, ctx.a);
     if (!o) return;
-    if (b.hasAttribute("data-oup")) return Areas.moved(ctx.s, Core.plan.moveObj(ctx.s, ctx.a.id, o.id), "data-oid", "data-oup", o.id);
+    if (b.hasAttribute("data-oup")) return move(ctx, o, false);
+    if (b.hasAttribute("data-odown")) return move(ctx, o, true);
     if (b.hasAttribute("data-orm")) return remove(ctx, o);
+    if (b.hasAttribute("data-mnone")) return toggleNone(b, ctx, o);
   }
+
+  function fromDialog(run) {
+    var job = building;
+    building = null;
+    Base.close("buildDlg");
+    if (job) run(job.s, job.id);
+  }
+  $("buildAdd").addEventListener("click", function () { fromDialog(buildMissing); });
+  $("buildAll").addEventListener("click", function () { fromDialog(buildAll); });
 
   return { html: html, drawMethLabels: drawMethLabels, input: input, addLib: addLib, click: click };
 })();

@@ -5,24 +5,46 @@ var PlanList = (function () {
   var $ = Base.$, esc = Markup.esc;
   var MAX = Core.plan.LIMITS.plans;
 
+  function itemHtml(s, on) {
+    var nm = s.name.trim();
+    var ini = nm ? Array.from(nm)[0] : "?";
+    var n = s.areas.length, parts = [];
+    if (s.grade) parts.push("כיתה " + s.grade);
+    parts.push(n ? Markup.count(n, "areas") : "עוד אין תחומים");
+    return '<button type="button" class="si' + (on ? " on" : "") + '" data-s="' + esc(s.id) + '"' +
+      (on ? ' aria-current="true"' : "") + '><span class="ini" aria-hidden="true">' + esc(ini) +
+      '</span><span class="it"><b>' + esc(s.name || "(בלי שם)") + "</b><small>" + esc(parts.join(" · ")) +
+      "</small></span></button>";
+  }
+
+  // What the list shows now: the search, the plan records in order, the current id.
+  var shown = { q: null, recs: [], cur: null };
+
+  function sameIds(a, b) {
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; i++) if (a[i].id !== b[i].id) return false;
+    return true;
+  }
+
+  // Redraws the list. When the same plans are listed as before (typing a
+  // name, choosing another plan), only the items whose plan changed are
+  // drawn again, so a keystroke costs one item, not five hundred.
   function draw() {
     var q = $("find").value.trim();
-    var doc = Editor.data(), all = doc.students, html = "";
+    var doc = Editor.data(), all = doc.students, sl = $("sl");
     $("cnt").textContent = all.length ? String(all.length) : "";
-    all.forEach(function (s) {
-      if (q && (s.name + " " + s.grade + " " + s.school).indexOf(q) < 0) return;
-      var nm = s.name.trim();
-      var ini = nm ? Array.from(nm)[0] : "?";
-      var n = s.areas.length, parts = [];
-      if (s.grade) parts.push("כיתה " + s.grade);
-      parts.push(n ? Markup.count(n, "areas") : "עוד אין תחומים");
-      var on = s.id === doc.cur;
-      html += '<button type="button" class="si' + (on ? " on" : "") + '" data-s="' + esc(s.id) + '"' +
-        (on ? ' aria-current="true"' : "") + '><span class="ini" aria-hidden="true">' + esc(ini) +
-        '</span><span class="it"><b>' + esc(s.name || "(בלי שם)") + "</b><small>" + esc(parts.join(" · ")) +
-        "</small></span></button>";
-    });
-    $("sl").innerHTML = html || '<p class="hint">' + (q ? "לא נמצא." : "עוד אין תוכניות.") + "</p>";
+    var list = q ? all.filter(function (s) { return (s.name + " " + s.grade + " " + s.school).indexOf(q) >= 0; }) : all;
+    var was = shown;
+    shown = { q: q, recs: list, cur: doc.cur };
+    if (list.length && was.q === q && sameIds(list, was.recs) && sl.children.length === list.length) {
+      for (var i = 0; i < list.length; i++) {
+        var on = list[i].id === doc.cur;
+        if (list[i] !== was.recs[i] || on !== (list[i].id === was.cur)) sl.children[i].outerHTML = itemHtml(list[i], on);
+      }
+      return;
+    }
+    sl.innerHTML = list.length ? list.map(function (s) { return itemHtml(s, s.id === doc.cur); }).join("") :
+      '<p class="hint">' + (q ? "לא נמצא." : "עוד אין תוכניות.") + "</p>";
   }
 
   // The list and the editor after the current plan or the list changed.
@@ -35,8 +57,9 @@ var PlanList = (function () {
     var doc = Editor.data(), next = Core.plan.choose(doc, id);
     if (next === doc) return;
     Editor.replace(next);
-    drawAll();
+    // At the top first, so the editor draws what will be in view.
     window.scrollTo(0, 0);
+    drawAll();
   }
 
   // Creates a plan, puts it first and makes it current; the name field gets the focus.

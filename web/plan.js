@@ -13,7 +13,8 @@ var Core = (function (Core, LIB) {
   var LIMITS = { plans: 500, areas: 12, objs: 12, staff: 8 };
   var COPY_TAIL = " - עותק";
   var NAME_MAX = 60;
-  var DETAILS = ["name", "grade", "school", "year", "from", "to", "date", "writer", "notes"];
+  var DETAILS = ["name", "grade", "school", "year", "from", "to", "date", "writer", "notes",
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs"];
   var OBJ_TEXTS = ["t", "m", "when"];
   var STAFF_TEXTS = ["label", "name"];
 
@@ -155,17 +156,19 @@ var Core = (function (Core, LIB) {
 
   // ---- the staff -----------------------------------------------------------
 
-  // Every objective of every area gets a method for each member whose method
-  // there is empty (Core.fillMeth works in place, so on copies). `drop` names a
-  // member whose methods are removed first.
-  function refill(s, drop) {
+  // Every objective of every area gets the library's method for the member of
+  // this id (Core.fillMeth works in place, so on copies). Only that member:
+  // an empty method of anybody else is the teacher's "no method" and stays.
+  // With `drop` the member's methods are removed first.
+  function refill(s, id, drop) {
+    var one = copy(s, { staff: s.staff.filter(function (m) { return m.id === id; }) });
     return copy(s, { areas: s.areas.map(function (a) {
       var c = copy(a, { objs: a.objs.map(function (o) {
         var meth = copy(o.meth, {});
-        if (drop != null) delete meth[drop];
+        if (drop) delete meth[id];
         return copy(o, { meth: meth });
       }) });
-      Core.fillMeth(c, s);
+      Core.fillMeth(c, one);
       return c;
     }) });
   }
@@ -177,7 +180,7 @@ var Core = (function (Core, LIB) {
     var have = s.staff.map(function (m) { return m.role; });
     var role = LIB.ROLES.filter(function (r) { return have.indexOf(r.k) < 0; })[0] || LIB.ROLES[0];
     var m = Core.staff({ id: newId ? newId() : "", role: role.k });
-    return refill(copy(s, { staff: s.staff.concat([m]) }));
+    return refill(copy(s, { staff: s.staff.concat([m]) }), m.id);
   }
 
   function setStaffText(s, id, field, value) {
@@ -186,15 +189,19 @@ var Core = (function (Core, LIB) {
     return copy(s, { staff: replaced(s.staff, i, put(s.staff[i], field, value)) });
   }
 
-  // A label that is empty or still the old role's name follows the role; the
-  // member's methods are replaced by the library's for the new role.
-  function changeRole(s, id, k) {
+  // A label that is empty or still one of the old role's names follows the
+  // role, in the chosen form (`masc` for the masculine label); the member's
+  // methods are replaced by the library's for the new role. Choosing the other
+  // form of the same role changes only such a label.
+  function changeRole(s, id, k, masc) {
     var i = indexOfId(s.staff, id), nr = roleOf(k);
     if (i < 0 || !nr) return s;
     var m = s.staff[i], old = roleOf(m.role);
-    var label = !m.label || (old && m.label === old.n) ? nr.n : m.label;
+    var name = masc && nr.m ? nr.m : nr.n;
+    var label = !m.label || (old && (m.label === old.n || m.label === old.m)) ? name : m.label;
+    if (k === m.role) return label === m.label ? s : copy(s, { staff: replaced(s.staff, i, copy(m, { label: label })) });
     var next = copy(s, { staff: replaced(s.staff, i, copy(m, { role: k, label: label })) });
-    return refill(next, id);
+    return refill(next, id, true);
   }
 
   function removeStaff(s, id) {
@@ -221,6 +228,16 @@ var Core = (function (Core, LIB) {
     var out = list.slice();
     out[i] = list[i - 1];
     out[i - 1] = list[i];
+    return out;
+  }
+
+  // The same with the one after it, or the same list for the last record.
+  function movedDown(list, id) {
+    var i = indexOfId(list, id);
+    if (i < 0 || i >= list.length - 1) return list;
+    var out = list.slice();
+    out[i] = list[i + 1];
+    out[i + 1] = list[i];
     return out;
   }
 
@@ -254,6 +271,7 @@ var Core = (function (Core, LIB) {
   }
 
   function moveArea(s, areaId) { return withList(s, "areas", movedUp(s.areas, areaId)); }
+  function moveAreaDown(s, areaId) { return withList(s, "areas", movedDown(s.areas, areaId)); }
   function removeArea(s, areaId) { return withList(s, "areas", without(s.areas, areaId)); }
 
   function setArea(s, areaId, ch) {
@@ -298,6 +316,41 @@ var Core = (function (Core, LIB) {
     });
   }
 
+  // The library objective a difficulty leads to: [template, id] or { t, o }.
+  function difObj(p) {
+    return Array.isArray(p) ? p[1] : (p && p.o) || "";
+  }
+
+  // The ids of the library objectives that the area's marked difficulties lead
+  // to and that no objective of the area comes from yet, in the order of
+  // marking, each once.
+  function missingObjs(a) {
+    var L = Core.dom(a.d), out = [];
+    if (!L) return out;
+    var have = a.objs.map(function (o) { return o.lib; });
+    a.dif.forEach(function (i) {
+      var id = difObj(L.dif[i]);
+      if (id && libObjOf(L, id) && have.indexOf(id) < 0 && out.indexOf(id) < 0) out.push(id);
+    });
+    return out;
+  }
+
+  // Building step by step: the objectives of the uncovered difficulties are
+  // appended after the area's own, as many as fit. The same plan when there is
+  // nothing to add; null when something is missing but the area is full.
+  function addMissingObjs(s, areaId) {
+    return withArea(s, areaId, function (a) {
+      var ids = missingObjs(a);
+      if (!ids.length) return a;
+      if (!room(a.objs, "objs")) return null;
+      var cur = a;
+      ids.slice(0, room(a.objs, "objs")).forEach(function (id) {
+        cur = copy(cur, { objs: cur.objs.concat([Core.libObj(cur, id, s)]) });
+      });
+      return cur;
+    });
+  }
+
   function addObj(s, areaId, make) {
     return withArea(s, areaId, function (a) {
       return room(a.objs, "objs") ? copy(a, { objs: a.objs.concat([make(a)]) }) : null;
@@ -338,6 +391,23 @@ var Core = (function (Core, LIB) {
     return withArea(s, areaId, function (a) { return withList(a, "objs", movedUp(a.objs, objId)); });
   }
 
+  // The library's method of a member for an objective, as a new member gets
+  // it: the way back from "no method".
+  function libMethod(s, areaId, objId, staffId) {
+    var m = Core.byId(s.staff, staffId);
+    if (!m) return s;
+    return withArea(s, areaId, function (a) {
+      var i = indexOfId(a.objs, objId), L = Core.dom(a.d);
+      if (i < 0) return a;
+      var o = a.objs[i], t = Core.methFor(m, libObjOf(L, o.lib), i, L, s);
+      return copy(a, { objs: replaced(a.objs, i, put(o, "meth", put(o.meth, staffId, t))) });
+    });
+  }
+
+  function moveObjDown(s, areaId, objId) {
+    return withArea(s, areaId, function (a) { return withList(a, "objs", movedDown(a.objs, objId)); });
+  }
+
   function removeObj(s, areaId, objId) {
     return withArea(s, areaId, function (a) { return withList(a, "objs", without(a.objs, objId)); });
   }
@@ -371,6 +441,7 @@ var Core = (function (Core, LIB) {
     removeStaff: removeStaff,
     addArea: addArea,
     moveArea: moveArea,
+    moveAreaDown: moveAreaDown,
     removeArea: removeArea,
     setRaw: setRaw,
     editBase: editBase,
@@ -379,11 +450,15 @@ var Core = (function (Core, LIB) {
     editGoal: editGoal,
     toggleMark: toggleMark,
     buildObjs: buildObjs,
+    missingObjs: missingObjs,
+    addMissingObjs: addMissingObjs,
     addFreeObj: addFreeObj,
     addLibObj: addLibObj,
     setObjText: setObjText,
     setMethod: setMethod,
+    libMethod: libMethod,
     moveObj: moveObj,
+    moveObjDown: moveObjDown,
     removeObj: removeObj,
     restoreObj: restoreObj
   };

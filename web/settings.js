@@ -1,5 +1,5 @@
 // Settings: the settings dialog (defaults for new plans, the orientation, the
-// template, the integrative title) with the school logo, scaled and kept as a
+// template, the window's theme, the integrative title) with the school logo, scaled and kept as a
 // working copy until the settings are saved.
 var Settings = (function () {
   "use strict";
@@ -35,6 +35,7 @@ var Settings = (function () {
     radio("sWide", set.wide !== false ? "1" : "0");
     radio("sTpl", set.tpl || "std");
     $("sTitle").value = set.title || "";
+    radio("sTheme", set.theme || "");
     logoWork = set.logo || "";
     showLogo();
     Base.open("setDlg");
@@ -49,11 +50,13 @@ var Settings = (function () {
       wide: chosen("sWide") !== "0",
       tpl: chosen("sTpl") || "std",
       title: $("sTitle").value.trim(),
-      logo: logoWork
+      logo: logoWork,
+      theme: chosen("sTheme")
     });
     logoWork = "";
     Base.close("setDlg");
     Editor.setSettings(set, true);
+    EditorView.applyTheme();
     Base.toast("ההגדרות נשמרו.");
   }
 

@@ -96,9 +96,13 @@ test("an edited baseline stays through new marks until it is formulated again", 
 test("goal: choosing, editing, choosing again; the first name flows into the goal while the caret stays", async () => {
   const lib = await L();
   const sel = blk().locator('[data-af="goalI"]'), goal = blk().locator('[data-af="goal"]');
-  assert.deepEqual(await sel.locator("option").allTextContents(), await Promise.all(lib.goals.map((t) => g(t))));
+  // A choice of a library wording: it rests on its prompt; the wording in use is checked.
+  const goals = await Promise.all(lib.goals.map((t) => g(t)));
+  assert.deepEqual(await sel.locator("option").allTextContents(), ["בחירת ניסוח מהמאגר..."].concat(goals.map((t, i) => (i ? t : "✓ " + t))));
   await sel.selectOption("1");
   assert.equal(await goal.inputValue(), await g(lib.goals[1]));
+  assert.equal(await sel.inputValue(), "");
+  assert.equal(await sel.locator("option").nth(2).textContent(), "✓ " + goals[1]);
   await goal.fill("מטרה שלי");
   let d = await stored();
   assert.deepEqual([d.students[0].areas[0].goal, d.students[0].areas[0].goalAuto, d.students[0].areas[0].goalI], ["מטרה שלי", false, 1]);
@@ -117,7 +121,7 @@ test("goal: choosing, editing, choosing again; the first name flows into the goa
   const caret = await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionStart]);
   assert.deepEqual(caret, ["fName", 4]);
   assert.ok((await goal.inputValue()).includes("גינה") && !(await goal.inputValue()).includes("דנה"));
-  assert.ok((await sel.locator("option").first().textContent()).includes("גינה"));
+  assert.ok((await sel.locator("option").nth(1).textContent()).includes("גינה"));
   assert.ok((await val('[data-af="base"]')).includes("גינה"));
   assert.equal(await blockKept(), true);
   assert.equal(await page.textContent("#sl .si b"), "גינה כהן");
@@ -138,19 +142,20 @@ test("automatic objectives: from the marked difficulties, asking before a rebuil
   assert.equal(await page.textContent("#barInfo"), `תחום אחד · ${want.length} יעדים · 3 אנשי צוות`);
   await stored();
 
-  // Rebuilding asks; cancelling keeps the written objectives.
+  // With objectives there the build asks how; cancelling keeps the written objectives.
   await blk().locator(".ob").first().locator('[data-of="t"]').fill("יעד ששיניתי");
   await blk().locator("[data-auto-objs]").click();
-  assert.equal(await page.textContent("#askTitle"), "לבנות מחדש את היעדים?");
-  assert.equal(await page.textContent("#askText"), "היעדים ודרכי העבודה שכבר כתובים בתחום הזה יוחלפו.");
-  assert.equal(await page.textContent("#askYes"), "כן, לבנות מחדש");
+  assert.equal(await page.isVisible("#buildDlg"), true);
+  assert.equal(await page.textContent("#buildText"),
+    "לכל הקשיים המסומנים כבר יש יעד בתחום הזה. בבנייה מחדש, היעדים ודרכי העבודה שכבר כתובים בתחום הזה יוחלפו.");
+  assert.equal(await page.isDisabled("#buildAdd"), true, "nothing is missing");
   await page.keyboard.press("Escape");
   assert.equal((await plan()).areas[0].objs[0].t, "יעד ששיניתי");
-  // Without difficulties: the hint first, then (after yes) the library's basic objectives.
+  // Without difficulties: the hint first, then (rebuilding all) the library's basic objectives.
   for (const i of [3, 0]) await blk().locator(`[data-chip="d"][data-i="${i}"]`).click();
   await blk().locator("[data-auto-objs]").click();
   assert.equal(await page.textContent("#toastText"), "כדאי קודם לסמן את הקשיים, כדי שהיעדים יתאימו. בונים בינתיים לפי היעדים הבסיסיים.");
-  await page.click("#askYes");
+  await page.click("#buildAll");
   p = await plan();
   assert.deepEqual(p.areas[0].objs.map((o) => o.lib), lib.obj.slice(0, 3).map((o) => o.id));
   assert.match(await page.textContent("#toastText"), /^נבנו 3 יעדים/);
@@ -201,8 +206,8 @@ test("library select offers only unused objectives; free objective; editing; mov
   assert.deepEqual(p.areas[0].objs.map((o) => o.id), [ids[0], ids[1], ids[2], ids[4], ids[3]]);
   assert.equal(await blk().locator(".ob").nth(3).locator(".n").textContent(), "4");
   assert.equal(await blk().locator(".ob").nth(3).locator('[data-of="t"]').inputValue(), "יעד חופשי");
-  await blk().locator(".ob").first().locator("[data-oup]").click();
-  assert.deepEqual((await plan()).areas[0].objs.map((o) => o.id), [ids[0], ids[1], ids[2], ids[4], ids[3]]);
+  assert.equal(await blk().locator(".ob").first().locator("[data-oup]").isDisabled(), true, "the first objective cannot go up");
+  assert.equal(await blk().locator(".ob").last().locator("[data-odown]").isDisabled(), true, "nor the last down");
   await stored();
 
   // Remove the second objective and put it back at its number.
@@ -248,8 +253,7 @@ test("staff labels typed show in every method caption; at most 12 objectives; ar
   assert.deepEqual((await plan()).areas.map((a) => a.d), ["math", "read"]);
   assert.match(await page.locator("#areas .area h3").first().textContent(), / 1\. חשבון/);
   assert.match(await page.locator("#areas .area h3").nth(1).textContent(), / 2\. קריאה/);
-  await page.locator("#areas .area").first().locator("[data-aup]").click();
-  assert.deepEqual((await plan()).areas.map((a) => a.d), ["math", "read"]);
+  assert.equal(await page.locator("#areas .area").first().locator("[data-aup]").isDisabled(), true, "the first area cannot go up");
   await page.locator("#areas .area").first().locator("[data-arm]").click();
   const mathName = await page.evaluate(() => Core.dom("math").n);
   assert.equal(await page.textContent("#askTitle"), `למחוק את התחום "${mathName}"?`);
@@ -279,6 +283,8 @@ test("the plan written through the window comes back intact after a reload; a fi
   await page.reload();
   await page.waitForFunction(() => Editor.arrived());
   assert.deepEqual(await plan(), want);
+  // Blocks out of view are drawn as they come near it.
+  await h.drawAreas(page);
   assert.deepEqual(await fields(), shown);
   assert.equal(await page.locator('[data-chip][aria-pressed="true"]').count(), want.areas.reduce((n, a) => n + a.str.length + a.dif.length, 0));
   await page.evaluate(() => window.scrollTo(0, 0));

@@ -19,7 +19,7 @@ test("first-run terms: the only way on is the box and the start button; accepted
   assert.equal(await page.locator("#firstRun").isVisible(), true);
   assert.equal(await page.isDisabled("#startBtn"), true);
   await page.waitForTimeout(60);
-  assert.equal(await focused(page), "updBtn", "the update button comes before the checkbox");
+  assert.equal(await focused(page), "agree", "the terms begin at the agreement box");
 
   // Escape hides a showing message but leaves the terms; a click outside does nothing.
   await page.evaluate(() => Base.toast("הודעה"));

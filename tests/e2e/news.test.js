@@ -42,7 +42,7 @@ async function start(files, opts = {}) {
 
 // The main window, with the times of its /api/state answer and its /api/news requests.
 async function open(app, routes) {
-  const ctx = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: "he-IL", reducedMotion: "reduce" });
+  const ctx = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: "he-IL", reducedMotion: "reduce", colorScheme: "dark" });
   const page = await ctx.newPage();
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(String(e)));

@@ -203,44 +203,66 @@ test("autoObjs and libObj: the records they make", () => {
   const [tm1, mc, kl, tm2] = s.staff.map((m) => m.id);
   assert.equal(objs[1].meth[tm1], "משחקי מיון והתאמה של אותיות דומות, כרטיסיות עם סימני זיכרון חזותיים וקריאה חוזרת של מילים מזוגות מינימליים.");
   assert.equal(objs[1].meth[tm2], objs[1].meth[tm1], "same role, same method");
-  assert.equal(objs[1].meth[mc], "שיבוץ קריאה בזוגות עם חברה חזקה.");
+  assert.equal(objs[1].meth[mc], Core.byId(D.obj, "o1").meth.mc, "the objective's own method for the role");
   assert.equal(objs[0].meth[kl], "חיזוק המודעות הפונולוגית: פירוק וצירוף צלילים והברות.");
 
-  // libObj takes the position after the objectives already there.
+  // libObj takes the position after the objectives already there; o8 has a
+  // method of its own for kl.
   a.objs = objs;
   const extra = Core.libObj(a, "o8", plan({ to: "2026-06-30" }, ["kl"]));
   assert.equal(extra.lib, "o8");
   assert.equal(extra.when, "30.06.2026");
-  assert.deepEqual(Object.values(extra.meth), ["תרגול הבחנה שמיעתית בין צלילים דומים."]); // position 3
+  assert.deepEqual(Object.values(extra.meth), [Core.byId(D.obj, "o8").meth.kl]);
   assert.equal(Core.autoObjs(a, s).length, 3, "autoObjs builds anew, the caller replaces");
 
   // The measure of l4 in "study" follows the pupil's gender.
   const study = Core.area({ d: "study" });
-  assert.equal(Core.libObj(study, "l4", plan({ g: "f" })).m, "ביטוי חיובי על עצמה פעם בשבוע");
-  assert.equal(Core.libObj(study, "l4", plan({ g: "m" })).m, "ביטוי חיובי על עצמו פעם בשבוע");
+  assert.equal(Core.libObj(study, "l4", plan({ g: "f" })).m, "3 מתוך 4 מבחנים, לפי דיווחה");
+  assert.equal(Core.libObj(study, "l4", plan({ g: "m" })).m, "3 מתוך 4 מבחנים, לפי דיווחו");
 });
 
-test("methods rotate by the objective's position", () => {
+test("methods: the objective's own first, else the pool in rotation without repeats in the area", () => {
   const D = Core.dom("read");
-  const kl = ["חיזוק המודעות הפונולוגית: פירוק וצירוף צלילים והברות.", "תרגול הבחנה שמיעתית בין צלילים דומים."];
-  const yz = LIB.GEN.yz;
-  const tm = LIB.GEN.tm;
-  assert.equal(yz.length, 3);
+  const kl = D.meth.kl, yz = LIB.GEN.yz, tm = LIB.GEN.tm;
+  const o = (id) => Core.byId(D.obj, id);
+  // Called alone, the pool rotates by position (o1 has no kl or yz method of its own).
   const rows = [
     // member, library objective, positions 0..3
-    [{ role: "kl" }, D.obj[0], [kl[0], kl[1], kl[0], kl[1]]],
-    [{ role: "yz" }, D.obj[0], [yz[0], yz[1], yz[2], yz[0]]],
+    [{ role: "kl" }, o("o1"), [kl[0], kl[1], kl[0], kl[1]]],
+    [{ role: "yz" }, o("o1"), [yz[0], yz[1], yz[2], yz[0]]],
     [{ role: "tm" }, null, [tm[0], tm[1], tm[2], tm[0]]],
-    [{ role: "tm" }, D.obj[0], Array(4).fill(D.obj[0].tm)],
+    [{ role: "tm" }, o("o1"), Array(4).fill(o("o1").tm)],
+    [{ role: "mc" }, o("o1"), Array(4).fill(Core.g(o("o1").meth.mc, noa))],
+    [{ role: "kl" }, o("o5"), Array(4).fill(o("o5").meth.kl)],
   ];
   for (const [m, lo, want] of rows) {
-    assert.deepEqual([0, 1, 2, 3].map((i) => Core.methFor(m, lo, i, D, noa)), want, m.role);
+    assert.deepEqual([0, 1, 2, 3].map((i) => Core.methFor(m, lo, i, D, noa)), want, m.role + " " + (lo && lo.id));
   }
-  // Through autoObjs: a member with the role kl, four ... six objectives.
-  const s = plan({}, ["kl", "yz"]);
-  const objs = Core.autoObjs(Core.area({ d: "read", dif: [0, 1, 2, 3] }), s);
-  assert.deepEqual(objs.map((o) => o.meth[s.staff[0].id]), [kl[0], kl[1], kl[0], kl[1]]);
-  assert.deepEqual(objs.map((o) => o.meth[s.staff[1].id]), [yz[0], yz[1], yz[2], yz[0]]);
+  // Texts already used in the area are skipped; a used-up pool gives nothing.
+  assert.equal(Core.methFor({ role: "kl" }, o("o1"), 0, D, noa, [kl[0]]), kl[1]);
+  assert.equal(Core.methFor({ role: "kl" }, o("o1"), 0, D, noa, kl.slice()), "");
+  assert.equal(Core.methFor({ role: "kl" }, o("o5"), 0, D, noa, [o("o5").meth.kl]), o("o5").meth.kl, "an own method is never skipped");
+
+  // Through autoObjs in "math": the parents' methods fit each objective (no
+  // multiplication game for addition facts), and no member repeats a method.
+  const s = plan({}, ["tm", "mc", "hr", "kl", "yz"]);
+  const [tmId, mcId, hrId, klId, yzId] = s.staff.map((m) => m.id);
+  const M = Core.dom("math");
+  const math = Core.autoObjs(Core.area({ d: "math", dif: [0, 1, 2, 3, 4] }), s);
+  assert.deepEqual(math.map((x) => x.lib), ["m1", "m2", "m3", "m4", "m5"]);
+  assert.equal(math[0].meth[hrId], Core.byId(M.obj, "m1").meth.hr);
+  assert.doesNotMatch(math[0].meth[hrId], /כפל/);
+  for (const id of [tmId, mcId, hrId, klId, yzId]) {
+    const texts = math.map((x) => x.meth[id]).filter(Boolean);
+    assert.equal(new Set(texts).size, texts.length, "a method repeats for " + id);
+  }
+  // kl has no pool in "math": the generic three, then nothing.
+  assert.deepEqual(math.map((x) => x.meth[klId]), [LIB.GEN.kl[0], LIB.GEN.kl[1], LIB.GEN.kl[2], "", ""]);
+  // read: o2 and o4 have kl methods of their own, o1 and o3 share the pool of two.
+  const r = plan({}, ["kl"]);
+  const read = Core.autoObjs(Core.area({ d: "read", dif: [0, 1, 2, 3, 7] }), r);
+  assert.deepEqual(read.map((x) => x.lib), ["o1", "o2", "o4", "o3", "o6"]);
+  assert.deepEqual(read.map((x) => x.meth[r.staff[0].id]), [kl[0], o("o2").meth.kl, o("o4").meth.kl, kl[1], ""]);
 });
 
 test("periodMonths", () => {
@@ -262,15 +284,103 @@ test("fillMeth fills missing methods and keeps written ones", () => {
   const before = JSON.parse(JSON.stringify(a.objs));
   Core.fillMeth(a, s);
   const D = Core.dom("read");
-  for (let i = 0; i < a.objs.length; i++) {
-    assert.equal(a.objs[i].meth[kl], Core.methFor(s.staff[2], null, i, D, s), "new member filled at " + i);
-  }
+  // The new member: o2's own kl method, read's two pool methods round it,
+  // then nothing for the free objective, never a repeat.
+  assert.deepEqual(a.objs.map((o) => o.lib), ["o1", "o2", "o3", ""]);
+  assert.deepEqual(a.objs.map((o) => o.meth[kl]), [D.meth.kl[0], Core.byId(D.obj, "o2").meth.kl, D.meth.kl[1], ""]);
   assert.equal(a.objs[0].meth[mc], "שלי");
   assert.equal(a.objs[0].meth[tm], before[0].meth[tm]);
   assert.equal(a.objs[1].meth[tm], Core.byId(D.obj, a.objs[1].lib).tm);
   assert.equal(a.objs[3].meth[tm], LIB.GEN.tm[0], "free objective: generic teacher's method at its position");
-  assert.equal(a.objs[3].meth[mc], Core.methFor({ role: "mc" }, null, 3, D, s));
+  assert.equal(a.objs[3].meth[mc], Core.g(D.meth.mc[0], s), "free objective: the pool, at its position");
   assert.equal(a.objs[3].t, "יעד חופשי");
+  // The empty ones stay empty when filled again, and nothing written moves.
+  const once = JSON.stringify(a.objs);
+  Core.fillMeth(a, s);
+  assert.equal(JSON.stringify(a.objs), once);
+});
+
+test("baseline: difficulties that share their first word say it once, and no chain of ו", () => {
+  const rows = [
+    // domain, strengths, difficulties, pupil, baseline
+    ["read", [], [1, 5, 6], dana,
+      "דנה מתקשה בצירוף אותיות לכדי הברה ומילה, בקריאת מילים ארוכות (3 הברות ומעלה) וכן בקריאה ללא ניקוד."],
+    // The group stands where its first member was marked.
+    ["read", [], [0, 1, 7, 6], dana,
+      "דנה מבלבלת בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם), מתקשה בצירוף אותיות לכדי הברה ומילה וכן בקריאה ללא ניקוד ומאבדת את המקום בשורה."],
+    // Inside a group any inner ו leads to וכן; after it the next phrase takes a plain ו.
+    ["write", [], [0, 7, 4], dana,
+      "דנה מתקשה בתכנון ובארגון הרעיונות לפני הכתיבה וכן בכתיבת חיבור טיעוני בן כמה פסקאות ומשמיטה סימני פיסוק או משתמשת בהם שלא במקומם."],
+    // A phrase with a second verb of its own comes after וכן.
+    ["motor", [], [0, 3], { g: "m", name: "דן" }, "דן אוחז בעיפרון באחיזה לא יעילה וכן מעתיק מהלוח באיטיות ומשמיט מילים."],
+    ["motor", [], [3, 0], { g: "m", name: "דן" }, "דן מעתיק מהלוח באיטיות ומשמיט מילים וכן אוחז בעיפרון באחיזה לא יעילה."],
+    // Words spelled alike in both genders group as well; a chain inside a group uses וכן too.
+    ["lang", [], [0, 1], noa, "נועה מתקשה בהבנת הוראות מורכבות בנות כמה שלבים וכן בשליפת מילים ומחליפה אותן במילים כלליות."],
+    // A phrase with a second verb goes last in its group, whatever the order of marking.
+    ["lang", [], [1, 0], noa, "נועה מתקשה בהבנת הוראות מורכבות בנות כמה שלבים וכן בשליפת מילים ומחליפה אותן במילים כלליות."],
+    // Parts with ל and parts with ב are listed each kind together, and the kinds meet at וכן.
+    ["early", [0, 2, 4], [], noa, "נועה מזהה חרוז ומציעה מילה מתחרזת, מזהה את הצליל הפותח של מילה ומגלה עניין בספרים ובכתוב."],
+    ["attn", [], [0, 4, 7], noa, "נועה מתקשה להתחיל משימה עצמאית בלי עזרה צמודה וכן במעברים בין פעילויות ובין שיעורים וכן מביאה את הציוד הנדרש __ ימים מתוך 5."],
+    ["attn", [], [0, 4, 1], noa, "נועה מתקשה להתחיל משימה עצמאית בלי עזרה צמודה, להתמיד במשימה יותר מכמה דקות וכן במעברים בין פעילויות ובין שיעורים."],
+    // Parts that go on with neither ב nor ל never share the word.
+    ["early", [0, 2], [], noa, "נועה מזהה חרוז ומציעה מילה מתחרזת וכן מזהה את הצליל הפותח של מילה."],
+    ["comp", [], [0, 4, 7], noa, "נועה מתקשה באיתור מידע מפורש בטקסט, בהבנת מאמר עיוני ובזיהוי עמדת הכותב וכן לספר מחדש את הנקרא ברצף ובמילים שלה."],
+    // Strengths group the same way; phrases that open with a plain word never group.
+    ["emo", [0, 1], [], { g: "m", name: "" }, "התלמיד מזהה רגשות ומכנה אותם בשמם וכן פונה למבוגר ומבקש עזרה בעת הצורך."],
+    ["attn", [], [2, 2], noa, "נועה לעיתים קרובות שוכחת ציוד ושיעורי בית ולעיתים קרובות שוכחת ציוד ושיעורי בית."],
+    ["math", [], [0, 2], noa, "נועה עדיין סופרת על האצבעות גם בתרגילים פשוטים ומבלבלת בין סימני הפעולות."],
+  ];
+  for (const [d, str, dif, s, want] of rows) assert.equal(Core.baseline(Core.area({ d, str, dif }), s), want, `${d} ${str} ${dif}`);
+});
+
+test("measured blanks stay in the baseline until the teacher writes the number", () => {
+  const s = { g: "m", name: "יוסי" };
+  const a = Core.area({ d: "read", dif: [8] });
+  const base = Core.baseline(a, s);
+  assert.equal(base, "יוסי קורא __ מילים נכונות בדקה בטקסט מנוקד מוכר.");
+  assert.equal(Core.blanks(base), 1);
+  const emo = Core.baseline(Core.area({ d: "emo", str: [0], dif: [4] }), noa);
+  assert.equal(emo, "נועה מזהה רגשות ומכנה אותם בשמם. עם זאת, היא מתפרצת בכעס __ פעמים בשבוע בממוצע.");
+  // The objective it leads to measures against that baseline.
+  const [o] = Core.autoObjs(a, plan({ g: "m" }, ["tm"]));
+  assert.deepEqual([o.lib, o.m], ["o4", "תוספת של 20% במילים הנכונות לדקה"]);
+  // Filled in by the teacher, the text is the user's and holds no blank.
+  assert.equal(Core.blanks(Core.baseOf(Object.assign({}, a, { baseAuto: false, base: base.replace("__", "42") }), s)), 0);
+});
+
+test("notes and background: slash forms take the pupil's gender and get their subject", () => {
+  const boy = { g: "m", name: "יונתן לוי" };
+  const rows = [
+    // text, pupil, styleNotes
+    ["אובחן/ה בכיתה ב׳\nזקוק/ה לתיווך\nכותב / ת לאט", noa, "נועה אובחנה בכיתה ב׳. כמו כן, היא זקוקה לתיווך. בנוסף, היא כותבת לאט."],
+    ["אובחן/ה בכיתה ב׳\nזקוק/ה לתיווך\nכותב / ת לאט", boy, "יונתן אובחן בכיתה ב׳. כמו כן, הוא זקוק לתיווך. בנוסף, הוא כותב לאט."],
+    ["הופנה/תה לאבחון. נהנה/ית מהצלחה", noa, "נועה הופנתה לאבחון. נהנית מהצלחה."],
+    ["מתקשה/ה לעבוד בעצמו/ה\nהוא/היא מוכן/ה לנסות", noa, "נועה מתקשה לעבוד בעצמה. היא מוכנה לנסות."],
+    // Letter pairs and fractions stay as written.
+    ["מבלבלת ב/כ ו-ט/ת, פתרה 3/4", noa, "מבלבלת ב/כ ו-ט/ת, פתרה 3/4."],
+  ];
+  for (const [t, s, want] of rows) assert.equal(Core.styleNotes(t, s), want, t);
+  // The raw notes of an area are tidied the same way, without a subject.
+  assert.equal(Core.baseline(Core.area({ d: "read", raw: "אובחן/ה בכיתה א׳" }), noa), "אובחנה בכיתה א׳.");
+});
+
+test("objectives that a marked strength makes pointless are not built", () => {
+  const s = plan({}, ["tm"]);
+  const rows = [
+    // domain, strengths, difficulties, objective ids
+    ["math", [], [0], ["m1", "m2", "m3"]],
+    ["math", [2], [0], ["m2", "m3", "m4"]], // m1 adds facts the pupil already retrieves
+    ["math", [2, 1], [0, 1], ["m3", "m4", "m5"]],
+    ["comp", [0], [0, 6, 1], ["c2", "c3", "c4"]],
+    ["motor", [0], [0, 1], ["f2", "f3", "f4"]],
+    ["early", [0, 1], [0, 1, 2], ["e3", "e4", "e5"]],
+    ["kodesh", [0, 1, 3], [], ["k2", "k3", "k6"]],
+  ];
+  for (const [d, str, dif, ids] of rows) {
+    assert.deepEqual(Core.autoObjs(Core.area({ d, str, dif }), s).map((o) => o.lib), ids, `${d} ${str} ${dif}`);
+  }
+  // The user may still add such an objective from the library.
+  assert.equal(Core.libObj(Core.area({ d: "math", str: [2] }), "m1", s).lib, "m1");
 });
 
 test("every library text formulates cleanly for both genders", () => {
@@ -293,11 +403,21 @@ test("every library text formulates cleanly for both genders", () => {
         assert.deepEqual(objs.map((o) => o.lib)[0], id);
         assert.equal(objs.length, 3);
       });
-      const all = Core.autoObjs(a, s);
+      // With every difficulty and no strength marked, three to six objectives.
+      const all = Core.autoObjs(Object.assign({}, a, { str: [] }), s);
       assert.ok(all.length >= 3 && all.length <= 6, D.id);
       for (const o of all) {
         assert.ok(Core.byId(D.obj, o.lib), `${D.id} ${o.lib}`);
-        for (const t of [o.t, o.m, ...Object.values(o.meth)]) assert.ok(t && !left.test(t), `${D.id} ${o.lib}: ${t}`);
+        for (const t of [o.t, o.m]) assert.ok(t && !left.test(t), `${D.id} ${o.lib}: ${t}`);
+        for (const t of Object.values(o.meth)) assert.ok(!left.test(t), `${D.id} ${o.lib}: ${t}`);
+      }
+      // The teacher, the homeroom teacher and the parents always have a method,
+      // and no member has the same one twice in the area.
+      for (const m of s.staff) {
+        const texts = all.map((o) => o.meth[m.id]);
+        if (["tm", "mc", "hr"].includes(m.role)) assert.ok(texts.every(Boolean), `${D.id} ${m.role}: ${texts}`);
+        const some = texts.filter(Boolean);
+        assert.equal(new Set(some).size, some.length, `${D.id} ${m.role} repeats: ${some}`);
       }
     }
   }

@@ -9,11 +9,12 @@ const Core = require(path.join(SRC, "web", "core.js"));
 
 const KEYS = {
   doc: ["v", "students", "cur", "set"],
-  student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes", "staff", "areas", "ts"],
+  student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes",
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts"],
   staff: ["id", "role", "label", "name"],
   area: ["id", "d", "str", "dif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs"],
   obj: ["id", "lib", "t", "m", "when", "meth"],
-  set: ["school", "writer", "year", "wide", "tpl", "title", "logo"],
+  set: ["school", "writer", "year", "wide", "tpl", "title", "logo", "theme"],
 };
 
 // A messy document that touches every rule at least once.
@@ -28,9 +29,9 @@ function messy() {
         id: "p2", name: 42, g: "M", grade: "ד׳", from: "", to: "2026-06-30", ts: "123", extra: 1,
         staff: [{ role: "zz" }, { role: "kl", label: "קלינאית", name: "רונית" }, 5],
         areas: [
-          { d: "nope", str: [0, 5, 9, -1, "2", 1.5], dif: [7, 8], goalI: "2", baseAuto: 0, goalAuto: false,
+          { d: "nope", str: [0, 5, 9, -1, "2", 1.5], dif: [7, 99], goalI: "2", baseAuto: 0, goalAuto: false,
             objs: [{ lib: "o1", t: 3, meth: { a: "x", b: 1, c: null } }, null] },
-          { d: "eng", str: [1, 2], goalI: 9 },
+          { d: "word", str: [1, 2], goalI: 9 },
         ],
       },
     ],
@@ -47,7 +48,7 @@ test("non-objects and an empty object normalise to the blank document", () => {
   const b = Core.blank();
   assert.deepEqual(b, {
     v: 1, students: [], cur: "",
-    set: { school: "", writer: "", year: "", wide: true, tpl: "std", title: "", logo: "" },
+    set: { school: "", writer: "", year: "", wide: true, tpl: "std", title: "", logo: "", theme: "" },
   });
   for (const v of [null, undefined, 5, "text", true, [], [1, 2], {}]) assert.deepEqual(Core.normalize(v), b, String(v));
 });
@@ -121,12 +122,14 @@ test("staff: unknown role, own labels, role lookup", () => {
 });
 
 test("areas: domain, index lists read against the normalised domain, goalI", () => {
-  const a = Core.area({ d: "nope", str: [0, 5, 9, -1, "2", 1.5], dif: [7, 8, NaN, null, 0] });
+  const a = Core.area({ d: "nope", str: [0, 5, 9, -1, "2", 1.5], dif: [7, 99, NaN, null, 0] });
   assert.equal(a.d, "read");
   assert.deepEqual(a.str, [0, 5, 1.5]);
   assert.deepEqual(a.dif, [7, 0]);
-  // "eng" has two strengths: its own lists decide.
-  assert.deepEqual(Core.area({ d: "eng", str: [0, 1, 2, 5] }).str, [0, 1]);
+  // Each domain's own lists decide: "eng" has fewer strengths than "read".
+  const engStr = Core.dom("eng").str.length;
+  assert.ok(engStr < Core.dom("read").str.length);
+  assert.deepEqual(Core.area({ d: "eng", str: [0, 1, engStr, 5] }).str, [0, 1]);
   // Only kept entries count towards the 30; duplicates stay.
   const long = Core.area({ str: [-1, "0", 9, ...Array(40).fill(2)] }).str;
   assert.deepEqual(long, Array(30).fill(2));
@@ -142,7 +145,7 @@ test("areas: domain, index lists read against the normalised domain, goalI", () 
     ["read", null, 0],
     ["read", 1.5, 1.5],
     ["read", "1", 1],
-    ["eng", 9, 1], // two goals
+    ["attn", 9, 1], // two goals
     ["nope", 5, 2], // read as "read"
   ];
   for (const [d, gi, want] of goals) assert.equal(Core.area({ d, goalI: gi }).goalI, want, `${d} ${gi}`);
@@ -198,15 +201,15 @@ test("objective methods: first 20 entries looked at, strings kept and cut", () =
 
 test("settings: wide, tpl, logo", () => {
   const rows = [
-    // input, wide, tpl
-    [{}, true, "std"],
-    [{ wide: 0, tpl: "INT" }, true, "std"],
-    [{ wide: "false", tpl: "int" }, true, "int"],
-    [{ wide: false, tpl: " int" }, false, "std"],
+    // input, wide, tpl, theme (stored before the theme existed: the system's)
+    [{}, true, "std", ""],
+    [{ wide: 0, tpl: "INT", theme: "Light" }, true, "std", ""],
+    [{ wide: "false", tpl: "int", theme: "light" }, true, "int", "light"],
+    [{ wide: false, tpl: " int", theme: "dark" }, false, "std", "dark"],
   ];
-  for (const [v, w, t] of rows) {
+  for (const [v, w, t, th] of rows) {
     const s = Core.settings(v);
-    assert.deepEqual([s.wide, s.tpl], [w, t], JSON.stringify(v));
+    assert.deepEqual([s.wide, s.tpl, s.theme], [w, t, th], JSON.stringify(v));
   }
   const png = "data:image/png;base64,";
   const logos = [
@@ -242,11 +245,64 @@ test("normalising is idempotent, in memory and through stored JSON", () => {
   assert.deepEqual([p.areas[0].baseAuto, p.areas[0].goalAuto], [true, false]);
   assert.deepEqual(p.areas[0].objs.map((o) => [o.lib, o.t, o.meth]), [["o1", "", { a: "x" }], ["", "", {}]]);
   assert.deepEqual([p.areas[1].str, p.areas[1].goalI], [[1], 1]);
-  assert.deepEqual(once.set, { school: "", writer: "", year: "", wide: true, tpl: "std", title: "x".repeat(60), logo: "" });
+  assert.deepEqual(once.set, { school: "", writer: "", year: "", wide: true, tpl: "std", title: "x".repeat(60), logo: "", theme: "" });
   // Normalising returns new records and leaves its input alone.
   const input = messy();
   Core.normalize(input);
   assert.deepEqual(input, messy());
+});
+
+test("the identity number: blanks and hyphens dropped, zeros in front, the check digit verified", () => {
+  const cases = [
+    // [typed, stored, check]
+    ["", "", ""],
+    ["000000018", "000000018", "ok"],
+    ["18", "18", "ok"],                  // padded to 000000018
+    ["123456782", "123456782", "ok"],
+    ["123456789", "123456789", "digit"], // last digit wrong
+    ["123456783", "123456783", "digit"],
+    ["12345678-2", "123456782", "ok"],
+    [" 1234 5678 2 ", "123456782", "ok"],
+    ["1", "1", "digit"],                 // 000000001
+    ["12a456782", "12a456782", "chars"], // letters are kept, and flagged
+    ["ABCDEFGHIJ", "ABCDEFGHI", "chars"],
+    ["1234567820", "123456782", "ok"],   // ten digits: the first nine stay
+    [123456782, "", ""],                 // not a text
+  ];
+  for (const [typed, stored, check] of cases) {
+    const st = Core.student({ idn: typed });
+    assert.equal(st.idn, stored, JSON.stringify(typed));
+    assert.equal(Core.idCheck(st.idn), check, JSON.stringify(typed));
+    assert.equal(Core.idCheck(typed), typeof typed === "string" ? check : "", "checked as typed: " + JSON.stringify(typed));
+  }
+});
+
+test("the official details: each with its limit and normal form; an old plan gets them empty", () => {
+  const cases = [
+    // [key, given, normal form]
+    ["birth", "2016-03-09", "2016-03-09"], ["birth", "9.3.2016", ""], ["birth", 20160309, ""],
+    ["cmK", "place", "place"], ["cmK", "elig", "elig"], ["cmK", "PLACE", ""], ["cmK", "other", ""],
+    ["cmDate", "2026-05-12", "2026-05-12"], ["cmDate", "2026-5-12", ""],
+    ["cmDec", "ד".repeat(401), "ד".repeat(400)],
+    ["hours", "6", "6"], ["hours", "7.5", "7.5"], ["hours", "7,5", "7.5"], ["hours", " 3 ", "3"], ["hours", 4, "4"],
+    ["hours", "7.25", ""], ["hours", "0", ""], ["hours", "41", ""], ["hours", "שש", ""], ["hours", "-2", ""], ["hours", "06", "6"],
+    ["meetDate", "2026-09-20", "2026-09-20"], ["meetDate", "", ""], ["nextDate", "2027-01-10", "2027-01-10"], ["nextDate", "מחר", ""],
+    ["meetWho", "מ".repeat(301), "מ".repeat(300)],
+    ["cNotes", "ה".repeat(2001), "ה".repeat(2000)], ["cRecs", 5, ""],
+  ];
+  for (const [k, given, want] of cases) {
+    assert.equal(Core.student({ [k]: given })[k], want, k + " " + JSON.stringify(given));
+  }
+  assert.deepEqual(Object.keys(Core.CMTE), ["place", "elig"]);
+  // A plan stored before these fields existed loads with every one of them empty,
+  // and everything it had stays as it was.
+  const NEW = ["idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs"];
+  const old = Core.student(require(path.join(SRC, "tests", "fixtures", "plans", "full.json")).student);
+  for (const k of NEW) delete old[k];
+  const st = Core.student(JSON.parse(JSON.stringify(old)));
+  for (const k of NEW) assert.equal(st[k], "", k);
+  for (const k of Object.keys(old)) assert.deepEqual(st[k], old[k], k);
+  assert.deepEqual(JSON.parse(JSON.stringify(Core.student(st))), st);
 });
 
 test("helpers: uid, ymd, dmy, esc, byId, dom, GRADES", () => {

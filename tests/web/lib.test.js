@@ -70,6 +70,7 @@ function templates() {
       all.push({ d, kind: "t", where: `${d.id} ${o.id} t`, t: o.t });
       all.push({ d, kind: "m", where: `${d.id} ${o.id} m`, t: o.m });
       all.push({ d, kind: "tm", where: `${d.id} ${o.id} tm`, t: o.tm });
+      for (const [k, t] of Object.entries(o.meth || {})) all.push({ d, kind: "meth", where: `${d.id} ${o.id} ${k}`, t });
     }
     for (const [k, list] of Object.entries(d.meth)) {
       list.forEach((t, i) => all.push({ d, kind: "meth", where: `${d.id} meth ${k} ${i}`, t }));
@@ -80,88 +81,152 @@ function templates() {
 
 // ------------------------------------------------------------- keys, sizes
 
+// The roles and domains as stored plans first knew them: keys, the default
+// (feminine) labels, and for each domain its name, icon and the lengths and
+// links of its lists. The library may only grow at the ends of these lists.
 const ROLE_TABLE = [
   ["tm", "מורה להוראה מתקנת"], ["mc", "מחנכת"], ["hr", "הורים"], ["kl", "קלינאית תקשורת"],
   ["mr", "מרפאה בעיסוק"], ["yz", "יועצת"], ["sy", "סייעת"], ["mk", "מורה מקצועית"],
   ["ms", "מורת שילוב"], ["mh", "מורת הקבצה"], ["mt", "מטפלת רגשית"], ["sp", "ספורט טיפולי"]
 ];
 
-// id, name, icon, strengths, difficulty links, goals, objective ids, own methods
+// id, name, icon, strengths, difficulty links, goals, objective ids
 const DOMAIN_TABLE = [
-  ["read", "קריאה: פענוח ושטף", "📖", 6, "o1 o2 o4 o3 o3 o5 o7 o6", 3, "o1 o2 o3 o4 o5 o6 o7 o8", "mc 3, hr 3, kl 2, mr 2"],
-  ["comp", "הבנת הנקרא", "🔎", 4, "c1 c2 c3 c4 c5 c6", 3, "c1 c2 c3 c4 c5 c6 c7 c8", "mc 3, hr 3, kl 2"],
-  ["write", "כתיבה והבעה בכתב", "\u270D\uFE0F", 4, "w1 w2 w3 w4 w5 w6", 3, "w1 w2 w3 w4 w5 w6 w7", "mc 3, hr 3, mr 2"],
-  ["spell", "כתיב", "🔤", 3, "s1 s2 s3 s4 s5", 2, "s1 s2 s3 s4 s5 s6", "mc 3, hr 3"],
-  ["math", "חשבון: מושגי יסוד ופעולות", "🔢", 4, "m1 m2 m3 m4 m5 m2", 3, "m1 m2 m3 m4 m5 m6 m7", "mc 3, hr 3"],
-  ["word", "חשבון: שאלות מילוליות", "🧮", 2, "p1 p2 p3 p4", 2, "p1 p2 p3 p4 p5", "mc 3, hr 2"],
-  ["lang", "שפה ותקשורת", "💬", 3, "l1 l2 l3 l4 l5", 2, "l1 l2 l3 l4 l5", "mc 3, hr 2, kl 2"],
-  ["attn", "קשב, ריכוז והתארגנות", "🎯", 3, "a1 a2 a3 a4 a5 a6", 2, "a1 a2 a3 a4 a5 a6", "mc 3, hr 3, mr 2, yz 2"],
-  ["emo", "רגשי, חברתי והתנהגותי", "💛", 4, "e1 e2 e3 e4 e5", 2, "e1 e2 e3 e4 e5", "mc 3, hr 2, yz 2"],
-  ["social", "מיומנויות חברתיות ותקשורת בין-אישית", "🤝", 5, "s1 s2 s3 s4 s5 s2 s4", 3, "s1 s2 s3 s4 s5", "mc 3, sy 3, hr 3"],
-  ["study", "תפקודי למידה והיערכות למבחנים", "🎓", 4, "l1 l2 l3 l3 l4 l2", 2, "l1 l2 l3 l4", "mc 2, hr 2"],
-  ["motor", "מוטוריקה עדינה וכתב יד", "\uD83D\uDD8A\uFE0F", 2, "f1 f2 f3 f4 f5", 2, "f1 f2 f3 f4 f5", "mc 3, hr 2, mr 2"],
-  ["kodesh", "לימודי קודש: חומש, תפילה ודינים", "📜", 3, "k1 k2 k3 k4", 2, "k1 k2 k3 k4", "mc 3, hr 2"],
-  ["eng", "אנגלית", "🔠", 2, "n1 n2 n3", 2, "n1 n2 n3", "mc 2, hr 2"]
+  ["read", "קריאה: פענוח ושטף", "📖", 6, "o1 o2 o4 o3 o3 o5 o7 o6", 3, "o1 o2 o3 o4 o5 o6 o7 o8"],
+  ["comp", "הבנת הנקרא", "🔎", 4, "c1 c2 c3 c4 c5 c6", 3, "c1 c2 c3 c4 c5 c6 c7 c8"],
+  ["write", "כתיבה והבעה בכתב", "\u270D\uFE0F", 4, "w1 w2 w3 w4 w5 w6", 3, "w1 w2 w3 w4 w5 w6 w7"],
+  ["spell", "כתיב", "🔤", 3, "s1 s2 s3 s4 s5", 2, "s1 s2 s3 s4 s5 s6"],
+  ["math", "חשבון: מושגי יסוד ופעולות", "🔢", 4, "m1 m2 m3 m4 m5 m2", 3, "m1 m2 m3 m4 m5 m6 m7"],
+  ["word", "חשבון: שאלות מילוליות", "🧮", 2, "p1 p2 p3 p4", 2, "p1 p2 p3 p4 p5"],
+  ["lang", "שפה ותקשורת", "💬", 3, "l1 l2 l3 l4 l5", 2, "l1 l2 l3 l4 l5"],
+  ["attn", "קשב, ריכוז והתארגנות", "🎯", 3, "a1 a2 a3 a4 a5 a6", 2, "a1 a2 a3 a4 a5 a6"],
+  ["emo", "רגשי, חברתי והתנהגותי", "💛", 4, "e1 e2 e3 e4 e5", 2, "e1 e2 e3 e4 e5"],
+  ["social", "מיומנויות חברתיות ותקשורת בין-אישית", "🤝", 5, "s1 s2 s3 s4 s5 s2 s4", 3, "s1 s2 s3 s4 s5"],
+  ["study", "תפקודי למידה והיערכות למבחנים", "🎓", 4, "l1 l2 l3 l3 l4 l2", 2, "l1 l2 l3 l4"],
+  ["motor", "מוטוריקה עדינה וכתב יד", "\uD83D\uDD8A\uFE0F", 2, "f1 f2 f3 f4 f5", 2, "f1 f2 f3 f4 f5"],
+  ["kodesh", "לימודי קודש: חומש, תפילה ודינים", "📜", 3, "k1 k2 k3 k4", 2, "k1 k2 k3 k4"],
+  ["eng", "אנגלית", "🔠", 2, "n1 n2 n3", 2, "n1 n2 n3"]
 ];
 
-test("roles: keys, names and order", () => {
-  assert.deepEqual(LIB.ROLES.map((r) => [r.k, r.n]), ROLE_TABLE);
-  for (const r of LIB.ROLES) assert.deepEqual(Object.keys(r), ["k", "n"]);
+test("roles: the stored keys and labels first, each with its masculine form", () => {
+  assert.deepEqual(LIB.ROLES.slice(0, ROLE_TABLE.length).map((r) => [r.k, r.n]), ROLE_TABLE);
+  const keys = LIB.ROLES.map((r) => r.k);
+  assert.equal(new Set(keys).size, keys.length, "role keys repeat");
+  assert.ok(keys.includes("ps") && keys.includes("rk"), "the psychologist and the integration coordinator");
+  for (const r of LIB.ROLES) {
+    assert.deepEqual(Object.keys(r), ["k", "n", "m"], r.k);
+    for (const f of [r.n, r.m]) assert.ok(typeof f === "string" && f && f.length <= 60 && !/[[\]|{}]/.test(f), r.k);
+  }
+  const m = Object.fromEntries(LIB.ROLES.map((r) => [r.k, r.m]));
+  assert.deepEqual([m.mc, m.yz, m.kl, m.mr, m.mt], ["מחנך", "יועץ", "קלינאי תקשורת", "מרפא בעיסוק", "מטפל רגשי"]);
 });
 
-test("domains: ids, names, icons, sizes and links as stored plans expect", () => {
-  assert.deepEqual(LIB.DOMAINS.map((d) => d.id), DOMAIN_TABLE.map((r) => r[0]));
-  const total = { str: 0, dif: 0, goals: 0, obj: 0, meth: 0 };
-  for (const [id, n, ic, nStr, leads, nGoals, objIds, own] of DOMAIN_TABLE) {
+test("domains: what stored plans point at stays in place, new entries only at the ends", () => {
+  const ids = LIB.DOMAINS.map((d) => d.id);
+  assert.deepEqual(ids.slice(0, DOMAIN_TABLE.length), DOMAIN_TABLE.map((r) => r[0]));
+  assert.equal(new Set(ids).size, ids.length, "domain ids repeat");
+  assert.ok(ids.length > DOMAIN_TABLE.length, "new domains");
+  for (const [id, n, ic, nStr, leads, nGoals, objIds] of DOMAIN_TABLE) {
     const d = LIB.DOMAINS.find((x) => x.id === id);
-    assert.deepEqual(Object.keys(d), ["id", "n", "ic", "str", "dif", "goals", "obj", "meth"], id);
     assert.equal(d.n, n, id);
     assert.equal(d.ic, ic, id);
-    assert.equal(d.str.length, nStr, `${id} strengths`);
-    assert.equal(d.dif.map((p) => p[1]).join(" "), leads, `${id} difficulty links`);
-    assert.equal(d.goals.length, nGoals, `${id} goals`);
-    assert.equal(d.obj.map((o) => o.id).join(" "), objIds, `${id} objectives`);
-    assert.equal(Object.entries(d.meth).map(([k, v]) => `${k} ${v.length}`).join(", "), own, `${id} own methods`);
-    total.str += d.str.length;
-    total.dif += d.dif.length;
-    total.goals += d.goals.length;
-    total.obj += d.obj.length;
-    total.meth += Object.values(d.meth).reduce((a, v) => a + v.length, 0);
+    assert.ok(d.str.length >= nStr, `${id} strengths`);
+    const links = d.dif.map((p) => p[1]);
+    assert.equal(links.slice(0, leads.split(" ").length).join(" "), leads, `${id} difficulty links`);
+    assert.ok(d.goals.length >= nGoals, `${id} goals`);
+    const oids = d.obj.map((o) => o.id);
+    assert.equal(oids.slice(0, objIds.split(" ").length).join(" "), objIds, `${id} objectives`);
   }
-  assert.deepEqual(total, { str: 49, dif: 76, goals: 33, obj: 78, meth: 96 });
+  for (const d of LIB.DOMAINS) {
+    const keys = Object.keys(d);
+    assert.deepEqual(keys.slice(0, 8), ["id", "n", "ic", "str", "dif", "goals", "obj", "meth"], d.id);
+    assert.ok(keys.length === 8 || (keys.length === 9 && keys[8] === "contra"), `${d.id}: unknown key`);
+    assert.ok(/^[a-z]{2,10}$/.test(d.id), d.id);
+    assert.ok(d.str.length && d.dif.length && d.goals.length, d.id);
+  }
 });
 
-test("links and ids: each difficulty leads to an objective of its own domain", () => {
+test("links and ids: difficulties, objectives, methods, moot strengths and contradictions", () => {
   const roleKeys = LIB.ROLES.map((r) => r.k);
+  const problems = [];
+  const say = (d, why) => problems.push(`${d.id}: ${why}`);
   for (const d of LIB.DOMAINS) {
     const ids = d.obj.map((o) => o.id);
-    assert.equal(new Set(ids).size, ids.length, `${d.id}: objective ids repeat`);
-    assert.ok(ids.length >= 3, `${d.id}: fewer than three objectives`);
-    for (const o of d.obj) {
-      assert.deepEqual(Object.keys(o), ["id", "t", "m", "tm"], `${d.id} ${o.id}`);
-      for (const k of ["id", "t", "m", "tm"]) assert.equal(typeof o[k], "string", `${d.id} ${o.id} ${k}`);
-      assert.ok(o.id.length <= 10, `${d.id} ${o.id}: longer than the lib field`);
-    }
+    if (new Set(ids).size !== ids.length) say(d, "objective ids repeat");
+    if (ids.length < 3) say(d, "fewer than three objectives");
     d.dif.forEach((p, i) => {
-      assert.ok(Array.isArray(p) && p.length === 2 && typeof p[0] === "string", `${d.id} dif ${i} shape`);
-      assert.ok(ids.includes(p[1]), `${d.id} dif ${i} leads to ${p[1]}, not an objective of ${d.id}`);
+      if (!(Array.isArray(p) && p.length === 2 && typeof p[0] === "string")) say(d, `dif ${i} shape`);
+      else if (!ids.includes(p[1])) say(d, `dif ${i} leads to ${p[1]}, not an objective of its own`);
     });
-    assert.ok(!("tm" in d.meth), `${d.id} has methods of its own for tm`);
+    if ("tm" in d.meth) say(d, "methods of its own for tm");
+    if (!d.meth.mc || !d.meth.hr) say(d, "no own methods for mc and hr");
     for (const [k, list] of Object.entries(d.meth)) {
-      assert.ok(roleKeys.includes(k), `${d.id} meth ${k}: unknown role`);
-      assert.ok(Array.isArray(list) && list.length > 0, `${d.id} meth ${k}: empty`);
+      if (!roleKeys.includes(k)) say(d, `meth ${k}: unknown role`);
+      if (!Array.isArray(list) || !list.length) say(d, `meth ${k}: empty`);
+      if (new Set(list).size !== list.length) say(d, `meth ${k}: a text twice`);
     }
-    assert.ok(d.meth.mc && d.meth.hr, `${d.id}: no own methods for mc and hr`);
+    const seen = {}; // role -> method -> objective id
+    for (const o of d.obj) {
+      const keys = Object.keys(o);
+      if (keys.slice(0, 4).join() !== "id,t,m,tm" || keys.slice(4).some((k) => k !== "meth" && k !== "moot")) say(d, `${o.id} keys ${keys}`);
+      for (const k of ["id", "t", "m", "tm"]) if (typeof o[k] !== "string" || !o[k]) say(d, `${o.id} ${k}`);
+      if (o.id.length > 10) say(d, `${o.id}: longer than the lib field`);
+      // Methods of the roles the domain names, never repeated, never one of the pool.
+      for (const [k, t] of Object.entries(o.meth || {})) {
+        if (!d.meth[k]) say(d, `${o.id} has a method for ${k}, a role the domain does not name`);
+        if (typeof t !== "string" || !t) say(d, `${o.id} meth ${k} empty`);
+        if (seen[k] && seen[k][t]) say(d, `${o.id} and ${seen[k][t]} share the ${k} method`);
+        (seen[k] = seen[k] || {})[t] = o.id;
+        if ((d.meth[k] || []).includes(t)) say(d, `${o.id} meth ${k} is also in the pool`);
+      }
+      if (!o.meth || !o.meth.mc || !o.meth.hr) say(d, `${o.id} has no own method for mc and hr`);
+      if ("moot" in o) {
+        if (!Array.isArray(o.moot) || !o.moot.length) say(d, `${o.id} moot not a list`);
+        else for (const i of o.moot) if (!(Number.isInteger(i) && i >= 0 && i < d.str.length)) say(d, `${o.id} moot ${i}`);
+      }
+    }
+    // With every strength marked the build still finds its three objectives.
+    if (d.obj.filter((o) => !o.moot).length < 3) say(d, "fewer than three objectives that no strength makes pointless");
+    for (const pair of d.contra || []) {
+      const [si, di] = pair;
+      if (pair.length !== 2 || !d.str[si] || !d.dif[di]) say(d, `contra ${pair}`);
+    }
   }
+  assert.deepEqual(problems, []);
   // Ids are unique within a domain only: s1 of spell and of social differ.
   const s1 = (id) => LIB.DOMAINS.find((d) => d.id === id).obj.find((o) => o.id === "s1");
   assert.notEqual(s1("spell").t, s1("social").t);
+  // The pairs the library is known to hold.
+  const D = (id) => LIB.DOMAINS.find((d) => d.id === id);
+  const has = (id, pair) => (D(id).contra || []).some((p) => p[0] === pair[0] && p[1] === pair[1]);
+  assert.ok(has("comp", [0, 0]) && has("motor", [0, 0]) && has("math", [2, 0]));
+  assert.deepEqual(D("math").obj.find((o) => o.id === "m1").moot, [2]);
 });
 
-test("generic methods: three plain sentences for each of the twelve roles", () => {
+test("measured blanks: only in difficulties, each one the editor highlights", () => {
+  const Core = require(path.join(__dirname, "..", "..", "web", "core.js"));
+  const problems = [];
+  let n = 0;
+  for (const x of templates()) {
+    if (!x.t.includes("_")) continue;
+    const marked = x.t.replace(Core.BLANK_RE, "");
+    if (marked.includes("_")) problems.push(`${x.where}: an underscore outside a blank: ${x.t}`);
+    if (x.kind !== "dif") problems.push(`${x.where}: a blank outside a difficulty`);
+    if (Core.blanks(x.t) !== 1) problems.push(`${x.where}: ${Core.blanks(x.t)} blanks`);
+    n++;
+  }
+  assert.deepEqual(problems, []);
+  assert.ok(n >= 10, "measured difficulties");
+  // The highlighter's own cases.
+  const rows = [["__ פעמים", 1], ["___ פעמים", 0], ["ב-__% דיוק", 1], ["_", 0], ["__ ו-__", 2], ["", 0], [undefined, 0]];
+  for (const [t, k] of rows) assert.equal(Core.blanks(t), k, String(t));
+});
+
+test("generic methods: three plain sentences for each role", () => {
   assert.deepEqual(Object.keys(LIB.GEN), LIB.ROLES.map((r) => r.k));
   for (const [k, list] of Object.entries(LIB.GEN)) {
     assert.equal(list.length, 3, k);
+    assert.equal(new Set(list).size, 3, k);
     for (const t of list) {
       assert.equal(typeof t, "string");
       assert.doesNotMatch(t, /[[\]|{}]/, `${k}: alternatives or fields in a generic method: ${t}`);
@@ -216,8 +281,10 @@ test("goals: {שם}, a future-tense verb, and the class level in eight domains",
       if (grades) assert.ok(t.includes("ברמת כיתה {כיתה}"), `${d.id} goal ${i}: class field without "ברמת כיתה"`);
       assert.ok(grades <= 1, `${d.id} goal ${i}: class field twice`);
     });
+    // The first fourteen domains keep their class-level goals; new ones may have one.
     const n = d.goals.filter((t) => t.includes("ברמת כיתה {כיתה}")).length;
-    assert.equal(n, withGrade.includes(d.id) ? 1 : 0, `${d.id}: goals at class level`);
+    if (DOMAIN_TABLE.some((r) => r[0] === d.id)) assert.equal(n, withGrade.includes(d.id) ? 1 : 0, `${d.id}: goals at class level`);
+    else assert.ok(n <= 1, `${d.id}: goals at class level`);
   }
 });
 
@@ -297,35 +364,15 @@ test("texts that stored plans and the worked examples rely on", () => {
   assert.equal(read.str[0], "[מכיר|מכירה] את כל האותיות והתנועות");
   assert.equal(read.str[1], "[קורא|קוראת] מילים בנות הברה אחת ושתיים");
   assert.equal(read.goals[0], "{שם} [יקרא|תקרא] טקסט מנוקד ברמת כיתה {כיתה} בשטף ובדיוק.");
-  assert.deepEqual(read.dif.map((p) => p[0]), [
-    "[מבלבל|מבלבלת] בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם)",
-    "[מתקשה|מתקשה] בצירוף אותיות לכדי הברה ומילה",
-    "[קורא|קוראת] בקצב איטי מאוד ובהברות מקוטעות",
-    "[משמיט|משמיטה] או [מוסיף|מוסיפה] אותיות ומילים בקריאה",
-    "[מנחש|מנחשת] מילים לפי האות הראשונה",
-    "[מתקשה|מתקשה] בקריאת מילים ארוכות ובנות 3 הברות ומעלה",
-    "[מתקשה|מתקשה] בקריאה ללא ניקוד",
-    "[מאבד|מאבדת] את המקום בשורה"
-  ]);
-  assert.deepEqual(read.obj.map((o) => [o.t, o.m]), [
-    ["להבחין בין אותיות דומות בצורתן ובצלילן, ולקרוא אותן נכון בתוך מילים.", "ב-90% דיוק"],
-    ["לצרף אותיות ותנועות לכדי הברות ומילים בנות 2-3 הברות.", "ב-85% דיוק"],
-    ["לקרוא מילים ומשפטים במדויק, בלי להשמיט, להוסיף או לנחש.", "ב-90% דיוק"],
-    ["לשפר את קצב הקריאה של טקסט מנוקד מוכר.", "שיפור של 20% במספר המילים לדקה"],
-    ["לקרוא מילים ארוכות (3 הברות ומעלה) בחלוקה להברות ובצירוף נכון.", "ב-80% דיוק"],
-    ["לעקוב אחרי השורה ולעבור לשורה הבאה בלי לאבד את המקום.", "ב-90% מהקריאות"],
-    ["לקרוא מילים שכיחות ומשפטים קצרים ללא ניקוד, בעזרת ההקשר.", "ב-75% דיוק"],
-    ["לקרוא בקול טקסט קצר בהטעמה ובהבעה, תוך שמירה על סימני הפיסוק.", "ב-3 מתוך 4 קטעים"]
-  ]);
-  assert.equal(read.obj[0].tm, "משחקי מיון והתאמה של אותיות דומות, כרטיסיות עם סימני זיכרון חזותיים וקריאה חוזרת של מילים מזוגות מינימליים.");
+  assert.equal(read.dif[0][0], "[מבלבל|מבלבלת] בין אותיות דומות (ב/כ, ד/ר, ה/ח, ס/ם)");
+  assert.equal(read.dif[2][0], "[קורא|קוראת] בקצב איטי מאוד ובהברות מקוטעות");
+  const o = (id) => read.obj.find((x) => x.id === id);
+  assert.equal(o("o3").t, "לקרוא מילים ומשפטים במדויק, בלי להשמיט, להוסיף או לנחש.");
+  assert.equal(o("o1").m, "ב-90% דיוק");
+  assert.equal(o("o1").tm, "משחקי מיון והתאמה של אותיות דומות, כרטיסיות עם סימני זיכרון חזותיים וקריאה חוזרת של מילים מזוגות מינימליים.");
   assert.deepEqual(read.meth.kl, ["חיזוק המודעות הפונולוגית: פירוק וצירוף צלילים והברות.", "תרגול הבחנה שמיעתית בין צלילים דומים."]);
-  assert.equal(read.meth.mc[1], "שיבוץ קריאה בזוגות עם [חבר חזק|חברה חזקה].");
-  assert.equal(D("study").obj.find((o) => o.id === "l4").m, "ביטוי חיובי על [עצמו|עצמה] פעם בשבוע");
-  assert.deepEqual(LIB.GEN.tm, [
-    "תרגול ממוקד בשיעורים פרטניים, בהדרגה מהקל אל הקשה, עם משוב מיידי.",
-    "שימוש בהמחשה ובאמצעים רב-חושיים (ראייה, שמיעה ותנועה).",
-    "חזרה ושינון בפורמט קבוע, ומעקב שבועי אחר ההתקדמות בטבלה."
-  ]);
+  assert.match(D("study").obj.find((x) => x.id === "l4").m, /\[[^|\]]+\|[^\]]+\]/, "the measure of l4 follows the pupil");
+  assert.equal(LIB.GEN.tm[0], "תרגול ממוקד בשיעורים פרטניים, בהדרגה מהקל אל הקשה, עם משוב מיידי.");
   assert.equal(LIB.GEN.hr[0], "חזרה קצרה בבית על החומר שנלמד (10 דקות ביום), באווירה נעימה ומעודדת.");
   assert.equal(LIB.GEN.mc[2], "שיתוף פעולה שוטף עם המורה המתקנת והעברת מידע על התפקוד בכיתה.");
 });

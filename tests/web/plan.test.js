@@ -172,7 +172,7 @@ test("staff: adding, typing, changing the role, removing", () => {
     const was = obj(PLAN, a.id, o.id).meth;
     for (const k of Object.keys(was)) if (was[k]) assert.equal(o.meth[k], was[k], "written methods stay");
   }
-  assert.ok(obj(added, "a1", "x2").meth.t1, "an empty method of another member is filled as well");
+  assert.equal(obj(added, "a1", "x2").meth.t1, "", "another member's empty method is a choice of no method and stays");
   const seven = freeze(Core.student({ staff: ["tm", "mc", "hr", "kl", "mr", "yz", "sy"].map((k) => ({ role: k })) }));
   assert.equal(P.addStaff(seven).staff[7].role, "mk");
   assert.equal(P.addStaff(P.addStaff(seven)), null, "no ninth member");
@@ -192,10 +192,22 @@ test("staff: adding, typing, changing the role, removing", () => {
     assert.deepEqual([m.role, m.label], [k, label], id);
     for (const a of p.areas) for (const o of a.objs) assert.equal(o.meth[id], libMeth(p, a.id, o.id, k), id + " in " + o.id);
     assert.equal(obj(p, "a1", "x1").meth.gone, "ישן", "other keys stay");
+    assert.equal(obj(p, "a1", "x2").meth[id === "t1" ? "m1" : "t1"], obj(PLAN, "a1", "x2").meth[id === "t1" ? "m1" : "t1"],
+      "the other members' methods stay, an empty one too");
   }
   const unlabelled = freeze(Core.student({ staff: [{ id: "e", role: "tm" }] }));
   const emptied = P.setStaffText(unlabelled, "e", "label", "");
   assert.equal(P.changeRole(emptied, "e", "yz").staff[0].label, role("yz").n, "an emptied label follows the role");
+  // The masculine form of a role: its label; the other form of the same role
+  // changes only a label that is still the role's name, and keeps the methods.
+  const masc = P.changeRole(PLAN, "t1", "mc", true), t1 = (p) => p.staff.find((x) => x.id === "t1");
+  assert.deepEqual([t1(masc).role, t1(masc).label], ["mc", role("mc").m]);
+  const fem = P.changeRole(masc, "t1", "mc", false);
+  assert.equal(t1(fem).label, role("mc").n);
+  assert.deepEqual(fem.areas, masc.areas, "same role: methods stay");
+  assert.equal(P.changeRole(fem, "t1", "mc", false), fem, "nothing to change");
+  const own = P.setStaffText(masc, "t1", "label", "מחנך השכבה");
+  assert.equal(P.changeRole(own, "t1", "mc", false), own, "a label the user wrote stays");
   assert.equal(P.changeRole(PLAN, "t1", "zz"), PLAN, "an unknown role");
   assert.equal(P.changeRole(PLAN, "nobody", "mc"), PLAN, "an unknown member");
 
@@ -262,8 +274,26 @@ test("areas and objectives: adding, building, moving, removing and restoring in 
     ["only those three are typed", (p) => P.setObjText(p, "a1", "x2", "lib", "o3") === p, (x) => x, true],
     ["typing a member's method", (p) => obj(P.setMethod(p, "a1", "x2", "h1", "בבית"), "a1", "x2").meth,
       (x) => x, { t1: "", m1: "כבר כתוב", h1: "בבית" }],
+    ["no method for a member is the empty text", (p) => obj(P.setMethod(p, "a1", "x1", "m1", ""), "a1", "x1").meth.m1, (x) => x, ""],
+    ["and the library's method comes back", (p) => obj(P.libMethod(P.setMethod(p, "a1", "x1", "m1", ""), "a1", "x1", "m1"), "a1", "x1").meth.m1,
+      (x) => x, Core.methFor(PLAN.staff[1], O1, 0, dom("read"), PLAN)],
     ["moving an objective up", (p) => ids(P.moveObj(p, "a1", "x2"), "a1"), (x) => x, ["x2", "x1"]],
     ["the first objective does not move", (p) => P.moveObj(p, "a1", "x1") === p, (x) => x, true],
+    ["moving an objective down", (p) => ids(P.moveObjDown(p, "a1", "x1"), "a1"), (x) => x, ["x2", "x1"]],
+    ["the last objective does not move down", (p) => P.moveObjDown(p, "a1", "x2") === p, (x) => x, true],
+    ["moving an area down", (p) => P.moveAreaDown(p, "a1").areas.map((a) => a.id), (x) => x, ["a2", "a1", "a3"]],
+    ["the last area does not move down", (p) => P.moveAreaDown(p, "a3") === p, (x) => x, true],
+    // a1 marks difficulties 3 (→ o3) and 0 (→ o1, which x1 already comes from).
+    ["the difficulties no objective covers yet", (p) => P.missingObjs(area(p, "a1")), (x) => x, ["o3"]],
+    ["building step by step appends only their objectives and keeps the rest",
+      (p) => area(P.addMissingObjs(p, "a1"), "a1").objs, (objs) => [objs.length, objs[0], objs[1], objs[2].lib, objs[2].t, Object.keys(objs[2].meth)],
+      [3, PLAN.areas[0].objs[0], PLAN.areas[0].objs[1], "o3", Core.g(libObj("read", "o3").t, PLAN), ["t1", "m1", "h1"]]],
+    ["two marked difficulties that lead to one objective add it once",
+      (p) => area(P.addMissingObjs(P.toggleMark(p, "a1", "d", 4), "a1"), "a1").objs.map((o) => o.lib), (x) => x, ["o1", "", "o3"]],
+    ["nothing to add when every marked difficulty is covered", (p) => P.addMissingObjs(P.addMissingObjs(p, "a1"), "a1"),
+      (q) => area(q, "a1").objs.length, 3],
+    ["nothing to add without marks", (p) => P.addMissingObjs(p, "a2") === p, (x) => x, true],
+    ["a full area refuses what is missing", (p) => P.addMissingObjs(twelve(p), "a1"), (x) => x, null],
     ["removing an objective", (p) => ids(P.removeObj(p, "a1", "x1"), "a1"), (x) => x, ["x2"]],
   ];
   for (const [title, run, look, want] of rows) assert.deepEqual(look(run(PLAN)), want, title);

@@ -121,10 +121,12 @@ function launch() {
 }
 
 // Opens the main window. With accept, the terms are ticked away first, and
-// the page is ready once the list has been drawn from the stored data.
+// the page is ready once the list has been drawn from the stored data. The
+// system asks for a dark look unless told otherwise (the window follows it
+// while its settings choose no theme).
 async function openMain(browser, app, opts = {}) {
   const ctx = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 }, locale: "he-IL",
-    reducedMotion: "reduce" });
+    reducedMotion: "reduce", colorScheme: opts.colorScheme || "dark" });
   const page = await ctx.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
@@ -175,4 +177,19 @@ async function waitData(app, pred, ms = 4000) {
   }
 }
 
-module.exports = { ROOT, ARTIFACTS, startApp, launch, openMain, axe, shot, waitData, sleep, freePort };
+// Scrolls each area block that is not drawn yet into view until all are
+// (the editor draws a block's body as it comes near the view).
+async function drawAreas(page) {
+  for (let i = 0; i < 100; i++) {
+    const more = await page.evaluate(() => {
+      const b = document.querySelector("#areas [data-pending]:not([hidden])");
+      if (b) b.scrollIntoView();
+      return !!b;
+    });
+    if (!more) return;
+    await sleep(40);
+  }
+  throw new Error("area blocks were never drawn");
+}
+
+module.exports = { ROOT, ARTIFACTS, startApp, launch, openMain, axe, shot, waitData, sleep, freePort, drawAreas };
