@@ -22,7 +22,7 @@ var Backups = (function () {
     settings: "לפני שינוי ההגדרות",
     typing: "בזמן הכתיבה"
   };
-  var SET_WORDS = "שם בית הספר, כותב/ת התוכניות, שנת הלימודים, כיוון הדף, התבנית והלוגו";
+  var SET_WORDS = "שם בית הספר, כותב/ת התוכניות, שנת הלימודים, כיוון הדף, התבנית, כותרת המסמך, הלוגו ומראה החלון";
   var snap = null;   // the history entry open in the snapshot dialog, with its data
 
   function two(n) { return n < 10 ? "0" + n : String(n); }
@@ -118,6 +118,7 @@ var Backups = (function () {
       Base.close("snapDlg");
       Base.close("backupDlg");
       Base.close("dmgDlg");
+      EditorView.applyTheme();
       PlanList.drawAll();
       Base.toast(done, [{ label: "↩ ביטול", run: function () { undoLast(step); } }]);
       return true;

@@ -111,7 +111,7 @@ test("a day restored keeps the settings unless asked, and is undone from the his
   assert.equal(await page.textContent("#rsText"),
     "כל התוכניות שיש עכשיו (3 תוכניות) יוחלפו. במקומן יבואו 2 תוכניות מהגיבוי. לפני כן נשמרת נקודה ב\"היסטוריה\", ואפשר לחזור ממנה למה שיש עכשיו.");
   assert.equal(await page.isChecked("#rsSet"), false);
-  assert.match(await page.textContent("#rsSetText"), /^גם ההגדרות מהגיבוי \(שם בית הספר, .*הלוגו\): ההגדרות של עכשיו יוחלפו$/);
+  assert.match(await page.textContent("#rsSetText"), /^גם ההגדרות מהגיבוי \(שם בית הספר, .*ומראה החלון\): ההגדרות של עכשיו יוחלפו$/);
   await page.click("#rsYes");
   let d = await h.waitData(app, (x) => x.students.length === 2);
   assert.deepEqual([names(d), d.cur, d.set.school, d.set.tpl], [["אורי", "בתיה"], "b2", "עכשיו", "std"]);
@@ -161,7 +161,7 @@ test("a backup file's settings come only when asked; a file whose plans are all 
   assert.equal(await page.textContent("#rsTitle"), "להוסיף 2 תוכניות מהקובץ?");
   assert.equal(await page.isVisible("#rsSet"), true);
   assert.equal(await page.isChecked("#rsSet"), false);
-  assert.match(await page.textContent("#rsSetText"), /^גם ההגדרות מהקובץ \(שם בית הספר, כותב\/ת התוכניות, שנת הלימודים, כיוון הדף, התבנית והלוגו\)/);
+  assert.match(await page.textContent("#rsSetText"), /^גם ההגדרות מהקובץ \(שם בית הספר, כותב\/ת התוכניות, שנת הלימודים, כיוון הדף, התבנית, כותרת המסמך, הלוגו ומראה החלון\)/);
   await page.click("#rsYes");
   let d = await h.waitData(app, (x) => x.students.length === 3);
   assert.deepEqual([names(d), d.set.school, d.set.year], [["כרמל", "אלה", "בני"], "שלי", ""]);
