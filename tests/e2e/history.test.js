@@ -140,6 +140,12 @@ test("a day restored keeps the settings unless asked, and is undone from the his
   await page.click("#rsYes");
   d = await h.waitData(app, (x) => x.students.length === 2);
   assert.deepEqual([d.set.school, d.set.tpl], ["ישן", "int"]);
+  // The message after a restore undoes it at once, settings and all.
+  await page.waitForFunction(() => document.getElementById("toastText").textContent === "הגיבוי מ-05.03.2026 שוחזר.");
+  await page.click("#toastBtns button");
+  d = await h.waitData(app, (x) => x.students.length === 3);
+  assert.deepEqual([d.set.school, d.set.tpl], ["עכשיו", "std"]);
+  await drawn(page, ["היום א", "היום ב", "היום ג"]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
