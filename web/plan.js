@@ -129,8 +129,9 @@ var Core = (function (Core, LIB) {
 
   // ---- the pupil ---------------------------------------------------------
 
+  // The same value again (a field's change event after its input events) is no change.
   function setDetail(s, key, value) {
-    return DETAILS.indexOf(key) < 0 ? s : put(s, key, value);
+    return DETAILS.indexOf(key) < 0 || s[key] === value ? s : put(s, key, value);
   }
 
   // Library objective texts and measures that still read as the other gender

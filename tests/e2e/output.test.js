@@ -419,7 +419,7 @@ test("logo: scaled to 600 px on its longer side as PNG, small kept, the same fil
   await done(page);
 });
 
-test("backups: the list newest first, restore with its confirmation replaces plans, current plan and settings", async () => {
+test("backups: the list newest first, restore with its confirmation replaces plans and current plan, the settings when asked", async () => {
   const bdir = path.join(app.cfgDir, "backups");
   fs.rmSync(bdir, { recursive: true, force: true });
   const page = await fresh(plans([Object.assign({}, FULL.student, { id: "now1", name: "היום" })], { school: "חדש" }));
@@ -436,6 +436,7 @@ test("backups: the list newest first, restore with its confirmation replaces pla
   fs.writeFileSync(path.join(bdir, "data-2025-12-31.json"), JSON.stringify(plans([{ id: "z", name: "ישן מאוד" }])));
   await page.click("#backupBtn");
   await page.locator("#blist .bk").first().waitFor();
+  // Files copied in today: their day without a time of another day.
   assert.deepEqual(await page.locator("#blist .bk span").allTextContents(), ["05.03.2026", "31.12.2025"]);
   assert.deepEqual(await page.locator("#blist [data-bk]").evaluateAll((l) => l.map((b) => [b.dataset.bk, b.textContent])),
     [["2026-03-05", "↩ שחזור"], ["2025-12-31", "↩ שחזור"]]);
@@ -444,15 +445,18 @@ test("backups: the list newest first, restore with its confirmation replaces pla
 
   // The confirmation; cancelling changes nothing.
   await page.click('[data-bk="2026-03-05"]');
-  await page.locator("#askDlg").waitFor();
-  assert.equal(await page.textContent("#askTitle"), "לחזור לגיבוי מ-05.03.2026?");
-  assert.equal(await page.textContent("#askText"), "כל התוכניות יוחלפו במה שהיה אז (2 תוכניות).");
-  assert.equal(await page.textContent("#askYes"), "כן, לשחזר");
-  await page.click('#askDlg .foot [data-close="askDlg"]');
+  await page.locator("#rsDlg").waitFor();
+  assert.equal(await page.textContent("#rsTitle"), "לחזור לגיבוי מ-05.03.2026?");
+  assert.equal(await page.textContent("#rsText"), "כל התוכניות שיש עכשיו (תוכנית אחת) יוחלפו. במקומן יבואו 2 תוכניות מהגיבוי. " +
+    "לפני כן נשמרת נקודה ב\"היסטוריה\", ואפשר לחזור ממנה למה שיש עכשיו.");
+  assert.equal(await page.textContent("#rsYes"), "כן, לשחזר");
+  assert.equal(await page.isChecked("#rsSet"), false);
+  await page.click('#rsDlg .foot [data-close="rsDlg"]');
   assert.equal(await page.evaluate(() => Editor.data().students[0].name), "היום");
 
   await page.click('[data-bk="2026-03-05"]');
-  await page.click("#askYes");
+  await page.check("#rsSet");
+  await page.click("#rsYes");
   await page.locator("#backupDlg").waitFor({ state: "hidden" });
   const d = await h.waitData(app, (x) => x.students.length === 2);
   assert.deepEqual([d.cur, d.set.school, d.set.tpl, d.set.title, d.students.map((s) => s.name)],
@@ -467,11 +471,11 @@ test("backups: the list newest first, restore with its confirmation replaces pla
   await page.click('[data-bk="2025-12-31"]');
   const t = await waitToast(page, "לא נמצא");
   assert.deepEqual([t.text, t.bad], ["לא נמצא", true]);
-  assert.equal(await page.isVisible("#askDlg"), false);
+  assert.equal(await page.isVisible("#rsDlg"), false);
   await done(page);
 });
 
-test("backup file: saved with today's name, opened twice adds its plans twice, the second time with new ids; not a backup refused", async () => {
+test("backup file: saved with today's name, opened adds its plans, opened again says they are here; not a backup refused", async () => {
   const A = Object.assign({}, FULL.student, { id: "pA", name: "אלה" });
   const B = { id: "pB", name: "בני", areas: [{ id: "ar1", d: "math", objs: [{ id: "o1", t: "יעד" }] }] };
   const page = await fresh(plans([A, B], { school: "בית ספר הקובץ" }));
@@ -499,27 +503,37 @@ test("backup file: saved with today's name, opened twice adds its plans twice, t
     await fc.setFiles(f);
   };
   await open(file);
-  await page2.locator("#askDlg").waitFor();
-  assert.equal(await page2.textContent("#askTitle"), "להוסיף 2 תוכניות מהקובץ?");
-  assert.equal(await page2.textContent("#askText"), "התוכניות מהקובץ יתווספו למה שיש עכשיו, ושום דבר לא יימחק.");
-  assert.equal(await page2.textContent("#askYes"), "➕ להוסיף");
-  await page2.click("#askYes");
+  await page2.locator("#rsDlg").waitFor();
+  assert.equal(await page2.textContent("#rsTitle"), "להוסיף 2 תוכניות מהקובץ?");
+  assert.equal(await page2.textContent("#rsText"), "התוכניות מהקובץ יתווספו למה שיש עכשיו, ושום דבר לא יימחק. אפשר לחזור למה שהיה לפני כן מ\"היסטוריה\".");
+  assert.equal(await page2.textContent("#rsYes"), "➕ להוסיף");
+  await page2.click("#rsYes");
   await page2.locator("#backupDlg").waitFor({ state: "hidden" });
   let d = await h.waitData(app, (x) => x.students.length === 3);
   assert.deepEqual(d.students.map((s) => s.id), ["pC", "pA", "pB"]);
   assert.deepEqual([d.cur, d.set.school], ["pA", "שלי"]);
 
+  // The same file again: nothing is added twice.
   await open(file);
-  await page2.click("#askYes");
-  d = await h.waitData(app, (x) => x.students.length === 5);
+  const again = await waitToast(page2, "כבר כאן");
+  assert.deepEqual([again.text, again.bad], ["כל התוכניות של הקובץ הזה כבר כאן.", false]);
+  await page2.waitForTimeout(700);
+  assert.equal(app.readData().students.length, 3);
+  assert.deepEqual(await page2.locator("#sl .si b").allTextContents(), ["כרמל", "אלה", "בני"]);
+
+  // A file whose ids are taken by other plans: those get fresh ids, their inner ids kept.
+  const other = path.join(tmp, "other.pravik");
+  fs.writeFileSync(other, JSON.stringify({ v: 1, students: [Object.assign({}, B, { name: "בני 2" })] }));
+  await page2.keyboard.press("Escape");
+  await open(other);
+  await page2.click("#rsYes");
+  d = await h.waitData(app, (x) => x.students.length === 4);
   const ids = d.students.map((s) => s.id);
-  assert.deepEqual(d.students.map((s) => s.name), ["כרמל", "אלה", "בני", "אלה", "בני"]);
-  assert.equal(new Set(ids).size, 5, "fresh ids: " + ids);
-  assert.ok(!["pA", "pB", "pC"].includes(ids[3]) && !["pA", "pB", "pC"].includes(ids[4]));
+  assert.deepEqual(d.students.map((s) => s.name), ["כרמל", "אלה", "בני", "בני 2"]);
+  assert.equal(new Set(ids).size, 4, "fresh ids: " + ids);
   assert.equal(d.cur, ids[3]);
-  assert.deepEqual([d.students[4].areas[0].id, d.students[4].areas[0].objs[0].id], ["ar1", "o1"], "inner ids are kept");
-  assert.deepEqual(await page2.locator("#sl .si b").allTextContents(), ["כרמל", "אלה", "בני", "אלה", "בני"]);
-  assert.equal(await page2.inputValue("#fName"), "אלה");
+  assert.deepEqual([d.students[3].areas[0].id, d.students[3].areas[0].objs[0].id], ["ar1", "o1"], "inner ids are kept");
+  await page2.waitForFunction(() => document.getElementById("fName").value === "בני 2");
 
   // Not backups: valid JSON without plans, and plain text.
   const cases = [["empty.json", JSON.stringify({ students: [], set: { school: "x" } })], ["notes.pravik", "שלום, זה לא גיבוי"]];
@@ -530,8 +544,8 @@ test("backup file: saved with today's name, opened twice adds its plans twice, t
     await open(f);
     const r = await waitToast(page2, "הקובץ הזה לא נראה כמו גיבוי של התוכנה.");
     assert.equal(r.bad, true, fn);
-    assert.equal(await page2.isVisible("#askDlg"), false, fn);
-    assert.equal(await page2.evaluate(() => Editor.data().students.length), 5, fn);
+    assert.equal(await page2.isVisible("#rsDlg"), false, fn);
+    assert.equal(await page2.evaluate(() => Editor.data().students.length), 4, fn);
   }
   await done(page2);
 });
