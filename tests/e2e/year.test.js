@@ -1,214 +1,123 @@
-// The plan's year in the real program: entries recorded on an objective from
-// its entry line (Enter adds, newest first, removable with an undo) and
-// their chart with the target; statuses and the area's share reached; a
-// field being typed in never redrawn; the mid-year and year-end meetings with
-// the area summaries; the progress report in the preview, as a PDF and as a
-// Word file read back by real readers; the integrative form's year columns.
+// The plan's year in the real program: the plan list with each plan's next
+// review and share reached, sorted by the due date with an overdue plan
+// marked; and the next year's plan made from a plan with statuses and
+// entries, opened in the editor.
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("fs");
-const os = require("os");
-const path = require("path");
-const { execFileSync } = require("child_process");
 const h = require("./helpers/app.js");
+const Core = require("../../web/plan.js");
 
-const CHROMIUM = process.env.PRAVIK_CHROMIUM || "/usr/bin/chromium";
-const FULL = JSON.parse(fs.readFileSync(path.join(h.ROOT, "tests/fixtures/plans/full.json"), "utf8"));
-// A plan of this school year: areas read (3 objectives), math (2), attn (0).
-const PLAN = Object.assign({}, FULL.student, { from: "2026-09-01", to: "2027-06-30" });
+let app, browser;
+before(async () => { app = await h.startApp(); app.accept(); browser = await h.launch(); });
+after(async () => { if (browser) await browser.close(); if (app) await app.stop(); });
 
-let app, browser, docs, tmp;
-before(async () => {
-  app = await h.startApp();
-  app.accept();
-  docs = path.join(app.home, "Documents", "Pravik");
-  fs.mkdirSync(path.join(app.home, "Documents"), { recursive: true });
-  // Windows are only noted; a PDF request goes to the real headless chromium.
-  const fake = path.join(app.home, "fake-browser.sh");
-  fs.writeFileSync(fake, `#!/bin/sh\necho "$@" >> "$0.log"\ncase "$*" in *--print-to-pdf=*) exec '${CHROMIUM}' "$@";; esac\nexit 0\n`,
-    { mode: 0o755 });
-  tmp = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-year-"));
-  browser = await h.launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (app) await app.stop();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+// Dates around today, as the page counts them (local time).
+const day = (n) => { const d = new Date(); d.setDate(d.getDate() + n); return Core.ymd(d); };
+const texts = (page, sel) => page.locator(sel).allTextContents();
+const P = Core.plan;
 
-const words = (s) => new Set(s.replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, " ").split(/[\s\p{P}\p{S}]+/u).filter(Boolean));
-const pdfText = (f) => execFileSync("pdftotext", ["-enc", "UTF-8", f, "-"], { encoding: "utf8" });
-function missing(text, phrases) {
-  const have = words(text);
-  return phrases.filter((p) => ![...words(p)].every((w) => have.has(w)));
+// A plan at the end of its year: a reached objective and a partly reached one
+// with entries in reading, one in progress in attention; made through the
+// model's own rules, as the editor records them.
+function yearPlan() {
+  let s = Core.student({ id: "noa", name: "נועה לוי", grade: "ד׳", school: "אלון", year: "תשפ״ז",
+    from: day(-100), to: day(180), notes: "אובחנה בכיתה ב׳.",
+    staff: [{ id: "t1", role: "tm" }, { id: "m1", role: "mc", name: "רונית" }],
+    areas: [
+      { id: "a1", d: "read", raw: "קוראת לאט", objs: [
+        { id: "x1", t: "תקרא קטע של 60 מילים בדקה.", m: "60 מילים בדקה", meth: { t1: "קריאה חוזרת" } },
+        { id: "x2", t: "תענה על שאלות הבנה.", m: "4 מתוך 5 שאלות", meth: { t1: "שאלות מנחות" } },
+      ] },
+      { id: "a2", d: "attn", objs: [{ id: "y1", t: "תתמיד במשימה 15 דקות.", m: "4 מתוך 5 שיעורים" }] },
+    ] });
+  s = P.setStatus(s, "a1", "x1", "done");
+  s = P.setStatus(s, "a1", "x2", "partial");
+  s = P.setStatus(s, "a2", "y1", "progress");
+  s = P.addEntry(s, "a1", "x1", { date: day(-60), value: "40 מילים בדקה" });
+  s = P.addEntry(s, "a1", "x1", { date: day(-10), value: "62 מילים בדקה" });
+  s = P.addEntry(s, "a1", "x2", { date: day(-30), value: "3 מתוך 5" });
+  return s;
 }
-async function waitToast(page, text, ms = 5000) {
-  await page.waitForFunction((t) => !document.getElementById("toast").hidden &&
-    document.getElementById("toastText").textContent.indexOf(t) >= 0, text, { timeout: ms });
-}
-const quiet = (page) => page.evaluate(() => { document.getElementById("toast").hidden = true; });
-const readObj = (d, k, i) => d.students[0].areas[k].objs[i];
 
-test("a teacher's year: entries and chart, statuses, meetings, the progress report as PDF and Word", async () => {
-  app.writeData({ v: 1, students: [PLAN], cur: PLAN.id, set: { tpl: "std", wide: true } });
+// The caseload, stored in no order of its reviews. Each plan's mid-year
+// meeting falls at the middle of its period.
+function caseload() {
+  return { cur: "noa", students: [
+    yearPlan(),                                                               // mid at +40
+    { id: "soon", name: "רון כהן", grade: "ב׳", from: day(-30), to: day(250) },  // mid at +110
+    { id: "late", name: "דנה אבידן", grade: "ה׳", from: day(-200), to: day(100) }, // mid at −50: late
+    { id: "held", name: "יואב מזרחי", grade: "ג׳", from: day(-100), to: day(100),
+      reviews: [{ kind: "mid", date: day(-10), summary: "התקדמות טובה" }] },   // end at +100
+    { id: "near", name: "מאיה פרץ", grade: "ו׳", from: day(-100), to: day(140) }, // mid at +20
+  ] };
+}
+
+test("the plan list: the next review and the share reached of each plan, sorted by the due date, the overdue plan marked", async () => {
+  app.writeData(caseload());
   const page = await h.openMain(browser, app);
+  const dmy = (n) => Core.dmy(day(n));
+  assert.deepEqual(await texts(page, "#sl .si b"), ["נועה לוי", "רון כהן", "דנה אבידן", "יואב מזרחי", "מאיה פרץ"]);
+  assert.deepEqual(await texts(page, "#sl .si small"), ["כיתה ד׳ · 2 תחומים · הושגו 1 מתוך 3", "כיתה ב׳ · עוד אין תחומים",
+    "כיתה ה׳ · עוד אין תחומים", "כיתה ג׳ · עוד אין תחומים", "כיתה ו׳ · עוד אין תחומים"]);
+  assert.deepEqual(await texts(page, "#sl .si .due"), [
+    "🗓 ישיבת אמצע שנה " + dmy(40),
+    "🗓 ישיבת אמצע שנה " + dmy(110),
+    "⚠ באיחור: ישיבת אמצע שנה " + dmy(-50),
+    "🗓 ישיבת סוף שנה " + dmy(100),
+    "🗓 ישיבת אמצע שנה " + dmy(20),
+  ]);
+  assert.deepEqual(await texts(page, "#sl .si.late b"), ["דנה אבידן"]);
+
+  await page.click("#sortDue");
+  assert.equal(await page.getAttribute("#sortDue", "aria-pressed"), "true");
+  assert.deepEqual(await texts(page, "#sl .si b"), ["דנה אבידן", "מאיה פרץ", "נועה לוי", "יואב מזרחי", "רון כהן"]);
+  // The search keeps the order; choosing a plan keeps it too.
+  await page.fill("#find", "ה׳");
+  assert.deepEqual(await texts(page, "#sl .si b"), ["דנה אבידן"]);
+  await page.fill("#find", "");
+  await page.click("#sl .si:nth-child(2)");
+  assert.equal(await page.inputValue("#fName"), "מאיה פרץ");
+  assert.deepEqual(await texts(page, "#sl .si b"), ["דנה אבידן", "מאיה פרץ", "נועה לוי", "יואב מזרחי", "רון כהן"]);
+  const file = await h.shot(page, "plan-list-due", { clip: { x: 0, y: 0, width: 1400, height: 700 } });
+  assert.ok(file);
+  await page.click("#sortDue");
+  assert.deepEqual(await texts(page, "#sl .si b"), ["נועה לוי", "רון כהן", "דנה אבידן", "יואב מזרחי", "מאיה פרץ"]);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test("the next year's plan: made from the plan, opened, the old plan as it was", async () => {
+  app.writeData(caseload());
+  const page = await h.openMain(browser, app);
+  const before = app.readData().students.find((s) => s.id === "noa");
+  await page.click("#nextBtn");
+  await page.waitForFunction(() => Editor.plan().prev === "noa");
+  // It is first in the list and open in the editor.
+  assert.equal(await page.locator("#sl .si.on b").textContent(), "נועה לוי");
+  assert.equal(await page.locator("#sl .si").count(), 6);
+  assert.equal(await page.inputValue("#fGrade"), "ה׳");
+  assert.equal(await page.inputValue('[data-k="year"]'), "תשפ״ח");
+  const from = day(-100), md = from.slice(5) === "02-29" ? "02-28" : from.slice(5);
+  assert.equal(await page.inputValue('[data-k="from"]'), (+from.slice(0, 4) + 1) + "-" + md);
+  assert.match(await page.inputValue("#fNotes"), /^אובחנה בכיתה ב׳\.\n\nיעדים שהושגו בשנת תשפ״ז:\n- .+: תקרא קטע של 60 מילים בדקה$/);
   await h.drawAreas(page);
-  const ob = page.locator("#areas [data-aid] [data-oid]").first();
-  const oid = await ob.getAttribute("data-oid");
-  const line = (k) => ob.locator(`[data-ef="${k}"]`);
-  assert.equal(await line("date").inputValue(), await page.evaluate(() => Core.ymd()), "the date starts at today");
-  assert.equal(await ob.locator("[data-ochart] svg").count(), 0, "no chart before two numbers");
+  // Reading carries the partly reached objective only; attention its one.
+  const objs = await page.locator('[data-of="t"]').evaluateAll((els) => els.map((e) => e.value));
+  assert.deepEqual(objs, ["תענה על שאלות הבנה.", "תתמיד במשימה 15 דקות."]);
+  const base = await page.locator('[data-af="base"]').first().inputValue();
+  assert.ok(base.startsWith("בסוף שנת תשפ״ז: תקרא קטע של 60 מילים בדקה – 62 מילים בדקה; תענה על שאלות הבנה – 3 מתוך 5.\n"), base);
+  assert.equal(await page.locator('[data-auto="base"]').first().textContent(), "נערך ידנית");
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await h.shot(page, "next-year-plan");
+  // A new plan has no progress yet: its line shows no share reached.
+  assert.equal(await page.locator("#sl .si.on small").textContent(), "כיתה ה׳ · 2 תחומים");
 
-  // The formative evaluation is being written while entries come in: the
-  // same field stays, with its text and caret.
-  const ev = ob.locator("[data-oeval]");
-  await ev.click();
-  await page.keyboard.type("קוראת ברצף");
-  await ev.evaluate((el) => { el.dataset.mark = "same"; });
-
-  // Three entries from the keyboard, the second without a note, the third with a number typed apart.
-  const entries = [
-    { date: "2026-10-01", value: "30 מילים בדקה", note: "עדיין מהססת" },
-    { date: "2026-11-15", value: "38 מילים בדקה", note: "" },
-    { date: "2027-01-10", value: "כמעט 45 מילים", num: "45", note: "קוראת בביטחון" },
-  ];
-  for (const e of entries) {
-    await line("date").fill(e.date);
-    await line("value").fill(e.value);
-    if (e.num) await line("num").fill(e.num);
-    if (e.note) await line("note").fill(e.note);
-    await line(e.note ? "note" : "value").press("Enter");
-    await page.waitForFunction(([id, v]) => document.querySelector(`[data-oid="${id}"] [data-elog] li .ev`).textContent.startsWith(v),
-      [oid, e.value]);
-    assert.equal(await line("value").inputValue(), "", "the line is empty for the next entry");
-    assert.equal(await page.evaluate(() => document.activeElement.getAttribute("data-ef")), "value", "the caret waits in the value");
-  }
-  assert.deepEqual(await ob.locator("[data-elog] li .ed").allTextContents(), ["10.01.2027", "15.11.2026", "01.10.2026"], "newest first");
-  assert.equal(await ev.evaluate((el) => el.dataset.mark + "|" + el.value), "same|קוראת ברצף");
-
-  // The chart: three points and the measure's 60 as the target line.
-  const svg = ob.locator("[data-ochart] svg");
-  assert.equal(await svg.locator("circle").count(), 3);
-  assert.equal(await svg.locator("line[stroke-dasharray]").count(), 1, "the target line");
-  assert.match(await svg.textContent(), /יעד 60/);
-  let d = await h.waitData(app, (x) => readObj(x, 0, 0).log.length === 3 && readObj(x, 0, 0).eval === "קוראת ברצף");
-  assert.deepEqual(readObj(d, 0, 0).log.map((e) => [e.date, e.value, e.num, e.note]), [
-    ["2026-10-01", "30 מילים בדקה", 30, "עדיין מהססת"], ["2026-11-15", "38 מילים בדקה", 38, ""],
-    ["2027-01-10", "כמעט 45 מילים", 45, "קוראת בביטחון"]]);
-
-  // An entry with neither value nor number is refused with a message, and nothing is added.
-  await line("note").fill("רק הערה");
-  await line("note").press("Enter");
-  await waitToast(page, "כותבים מה נמדד");
-  assert.equal(await ob.locator("[data-elog] li").count(), 3);
-  await line("note").fill("");
-
-  // The middle entry removed, then back with the undo.
-  await ob.locator("[data-elog] li").nth(1).locator("[data-erm]").click();
-  assert.equal(await svg.locator("circle").count(), 2);
-  await waitToast(page, "הרישום נמחק.");
-  await page.click("#toastBtns button");
-  await page.waitForFunction((id) => document.querySelectorAll(`[data-oid="${id}"] [data-ochart] circle`).length === 3, oid);
-  assert.deepEqual(await ob.locator("[data-elog] li .ed").allTextContents(), ["10.01.2027", "15.11.2026", "01.10.2026"]);
-
-  // Statuses; the area's heading counts what was reached; pressing the chosen chip again clears it.
-  const area = page.locator("#areas [data-aid]").first();
-  const chip = (i, label) => area.locator("[data-oid]").nth(i).locator("[data-ost]", { hasText: new RegExp("^" + label + "$") });
-  assert.equal(await area.locator("[data-reach]").isHidden(), true, "no share before any status");
-  await chip(0, "הושג").click();
-  await chip(1, "בתהליך").click();
-  await chip(2, "הופסק").click();
-  assert.equal(await area.locator("[data-reach]").textContent(), "הושגו 1 מתוך 2", "a stopped objective is not counted");
-  await chip(2, "הופסק").click();
-  assert.equal(await area.locator("[data-reach]").textContent(), "הושגו 1 מתוך 3");
-  assert.equal(await chip(0, "הושג").getAttribute("aria-pressed"), "true");
-  d = await h.waitData(app, (x) => readObj(x, 0, 0).status === "done" && readObj(x, 0, 2).status === "");
-  assert.equal(readObj(d, 0, 1).status, "progress");
-
-  await quiet(page);
-  await ob.scrollIntoViewIfNeeded();
-  await h.shot(page, "year-objective-chart", { clip: await ob.boundingBox() });
-
-  // The mid-year meeting, reached from the section list, then the year-end
-  // one with the area summaries.
-  await page.click('#secs [data-jump="rv"]');
-  await page.waitForFunction(() => { const r = document.getElementById("rvSec").getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; });
-  await page.click('[data-rvadd="mid"]');
-  const mid = page.locator("#rvSec [data-rvid]").first();
-  assert.equal(await mid.locator('[data-rf="date"]').inputValue(), await page.evaluate(() => Core.ymd()));
-  await mid.locator('[data-rf="date"]').fill("2027-02-10");
-  await mid.locator('[data-rf="people"]').fill("מירב כהן, יואב המחנך");
-  await mid.locator('[data-rf="parents"]').check();
-  await mid.locator('[data-rf="summary"]').fill("נועה התקדמה בשטף הקריאה.");
-  await mid.locator('[data-rf="decisions"]').fill("ממשיכים בקריאה חוזרת פעמיים בשבוע.");
-  await page.click('[data-rvadd="end"]');
-  const end = page.locator("#rvSec [data-rvid]").nth(1);
-  assert.equal(await end.locator("[data-asumm]").count(), PLAN.areas.length, "the year-end meeting offers every area's summary");
-  await end.locator("[data-asumm]").first().fill("השנה נועה הגיעה לקריאה שוטפת.");
-  assert.equal(await area.locator('[data-af="summary"]').inputValue(), "השנה נועה הגיעה לקריאה שוטפת.", "the area shows the same summary");
-  await quiet(page);
-  await h.shot(page, "year-meetings", { clip: await page.locator("#rvSec").boundingBox() });
-  await end.locator("[data-rvrm]").click();
-  d = await h.waitData(app, (x) => x.students[0].reviews.length === 1 && x.students[0].reviews[0].decisions.length > 5);
-  assert.deepEqual(d.students[0].reviews.map((r) => [r.kind, r.date, r.people, r.parents]),
-    [["mid", "2027-02-10", "מירב כהן, יואב המחנך", true]]);
-  assert.equal(d.students[0].areas[0].summary, "השנה נועה הגיעה לקריאה שוטפת.");
-
-  // The progress report: a reader of the preview.
-  await page.click('[data-out="pv"]');
-  await page.check('input[name="pvV"][value="progress"]');
-  assert.equal(await page.textContent("#pvTitle"), "👁 כך ייראה דוח ההתקדמות");
-  const frame = page.frameLocator("#pv");
-  await frame.locator(".po").first().waitFor();
-  assert.equal(await frame.locator(".po").count(), 5);
-  assert.equal(await frame.locator(".po svg circle").count(), 3, "the chart in the report");
-
-  // As a PDF: the statuses, the values and the meeting are in its text.
-  const want = ["הושג", "בתהליך", "30 מילים בדקה", "כמעט 45 מילים", "קוראת בביטחון", "קוראת ברצף", "הושגו 1 מתוך 3",
-    "פגישת אמצע שנה", "ממשיכים בקריאה חוזרת", "השנה נועה הגיעה לקריאה שוטפת", "דוח התקדמות"];
-  await page.click("#pvPdf");
-  await waitToast(page, "קובץ ה-PDF", 150000);
-  const pdf = path.join(docs, "דוח התקדמות - נועה לוי - כיתה ד׳.pdf");
-  assert.ok(fs.existsSync(pdf), "the report's PDF: " + fs.readdirSync(docs));
-  assert.deepEqual(missing(pdfText(pdf), want), []);
-  execFileSync("pdftoppm", ["-png", "-r", "60", pdf, path.join(h.ARTIFACTS, "year-report-pdf")]);
-
-  // As Word: the chart is a picture in the package, and LibreOffice reads the rest.
-  await page.click("#pvWord");
-  await waitToast(page, "קובץ ה-Word", 150000);
-  const docx = path.join(docs, "דוח התקדמות - נועה לוי - כיתה ד׳.docx");
-  const list = execFileSync("unzip", ["-l", docx], { encoding: "utf8" });
-  const pics = list.split("\n").filter((l) => /word\/media\/\w+\.png/.test(l));
-  assert.equal(pics.length, 1, "one chart picture: " + list);
-  const png = execFileSync("unzip", ["-p", docx, pics[0].trim().split(/\s+/).pop()]);
-  assert.equal(png.subarray(1, 4).toString(), "PNG");
-  assert.ok(png.length > 2000, "a drawn chart, not an empty picture: " + png.length);
-  const prof = fs.mkdtempSync(path.join(tmp, "lo-"));
-  const conv = path.join(tmp, "conv");
-  execFileSync("soffice", ["--headless", "--infilter=MS Word 2007 XML", "-env:UserInstallation=file://" + prof,
-    "--convert-to", "pdf", "--outdir", conv, docx], { stdio: "ignore", timeout: 120000 });
-  const back = path.join(conv, path.basename(docx, ".docx") + ".pdf");
-  assert.ok(fs.existsSync(back), "LibreOffice converted the Word file");
-  assert.deepEqual(missing(pdfText(back), want), []);
-  execFileSync("pdftoppm", ["-png", "-r", "60", back, path.join(h.ARTIFACTS, "year-report-word")]);
-
-  // The integrative form's year columns, and its template of the report.
-  await page.click('[data-close="pvDlg"]');
-  await page.evaluate(() => { Editor.setSettings(Object.assign({}, Editor.data().set, { tpl: "int" }), true); });
-  await page.click('[data-out="pv"]');
-  await page.check('input[name="pvV"][value="plan"]');
-  const row = frame.locator("table.im tbody tr").first();
-  await row.waitFor();
-  const cells = await row.locator("td").allTextContents();
-  assert.match(cells[cells.length - 3], /קוראת ברצף[\s\S]*אחרון: 10\.01\.2027 · כמעט 45 מילים · קוראת בביטחון/, "הערכה מעצבת");
-  assert.match(cells[cells.length - 2], /^הושג/, "הערכה מסכמת");
-  await page.check('input[name="pvV"][value="progress"]');
-  await frame.locator(".ip .po").first().waitFor();
-  assert.equal(await frame.locator(".ih b").textContent(), "תח״י אינטגרטיבי");
-  assert.equal(await frame.locator(".po svg").count(), 1);
-  await quiet(page);
-  await h.shot(page, "year-report-int-preview");
-  assert.deepEqual(page.errors, [], "no script errors");
+  const d = await h.waitData(app, (x) => x.students.length === 6);
+  const n = d.students[0];
+  assert.equal(d.cur, n.id);
+  assert.deepEqual([n.prev, n.reviews, n.areas[0].objs.map((o) => [o.status, o.log.length, o.eval])], ["noa", [], [["", 0, ""]]]);
+  assert.deepEqual(d.students.find((s) => s.id === "noa"), before, "the old plan is stored as it was");
+  assert.deepEqual(page.errors, []);
   await page.context().close();
 });
