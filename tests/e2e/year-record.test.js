@@ -123,6 +123,13 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   await chip(2, "הופסק").click();
   assert.equal(await area.locator("[data-reach]").textContent(), "הושגו 1 מתוך 3");
   assert.equal(await chip(0, "הושג").getAttribute("aria-pressed"), "true");
+  assert.equal(await ev.evaluate((el) => el.dataset.mark), "same", "the evaluation field was never drawn again");
+  // Markup typed into an entry stays text.
+  const ob2 = area.locator("[data-oid]").nth(1);
+  await ob2.locator('[data-ef="value"]').fill('<img src=x onerror="window.bad=1"> 4 מתוך 5');
+  await ob2.locator('[data-ef="value"]').press("Enter");
+  assert.equal(await ob2.locator("[data-elog] .ev").first().textContent(), '<img src=x onerror="window.bad=1"> 4 מתוך 5');
+  assert.equal(await page.evaluate(() => window.bad), undefined);
   d = await h.waitData(app, (x) => readObj(x, 0, 0).status === "done" && readObj(x, 0, 2).status === "");
   assert.equal(readObj(d, 0, 1).status, "progress");
 
