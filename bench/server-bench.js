@@ -145,7 +145,7 @@ async function saveAndState(app) {
   const timed = async (f) => { const t0 = process.hrtime.bigint(); await f(); return process.hrtime.bigint() - t0; };
   const save = () => timed(async () => {
     const r = await app.api("/api/data", body);
-    if (!r.json || !r.json.ok) throw new Error("save failed: " + r.body);
+    if (!r.json || !r.json.rev) throw new Error("save failed: " + r.body);
   });
   const target = path.join(app.home, "plain", "data.json");
   fs.mkdirSync(path.dirname(target), { recursive: true });
@@ -204,7 +204,7 @@ async function parallelSaves() {
     const answers = await Promise.all(bodies.map((b) => app.api("/api/data", b)));
     const took = Date.now() - t0;
     await sleep(500);
-    const ok = answers.filter((r) => r.json && r.json.ok).length;
+    const ok = answers.filter((r) => r.json && r.json.rev).length;
     console.log(`8 parallel saves of 40 MiB: ${ok} of 8 answered ok in ${took} ms; peak RSS ${memory(app.proc.pid, "VmHWM").toFixed(0)} MiB ` +
       `(${rest.toFixed(0)} MiB at rest, ${memory(app.proc.pid, "VmRSS").toFixed(0)} MiB after)`);
   } finally {

@@ -43,15 +43,67 @@ function fixture(name) {
   return JSON.parse(fs.readFileSync(path.join(FIX, name + ".json"), "utf8"));
 }
 
-function withSet(f, set, wide) {
-  return { student: f.student, wide: wide === undefined ? f.wide : wide, set: Object.assign({}, f.set, set) };
+function withSet(f, set, wide, view) {
+  const input = { student: f.student, wide: wide === undefined ? f.wide : wide, set: Object.assign({}, f.set, set) };
+  if (view) input.view = view;
+  return input;
+}
+
+// The full plan with a date in every objective's time of assessment and in
+// its first measure: dates in the narrowest columns of both templates.
+function dated() {
+  const f = official();
+  f.student.areas.forEach((a) => a.objs.forEach((o, i) => {
+    o.when = "20.06.2027";
+    if (!i) o.m = "עד 15.01.2027";
+  }));
+  return f;
+}
+
+// The full plan with n objectives in its first area: moves the second area's
+// heading down the page, one objective at a time.
+function longFirst(n) {
+  const f = fixture("full");
+  const a0 = f.student.areas[0], o0 = a0.objs[0];
+  a0.objs = Array.from({ length: n }, (_, i) => Object.assign({}, o0, { id: "x" + i, t: "יעד מספר " + (i + 1) + " בתחום הראשון" }));
+  f.student.areas[1].objs[0].t = "ראשוןבשני לשלוף עובדות חיבור וחיסור";
+  return f;
+}
+
+// The full plan whose first area has a baseline of n lines: moves the end of
+// the integrative information table down its page.
+function longBase(n) {
+  const f = fixture("full");
+  const a0 = f.student.areas[0];
+  a0.baseAuto = false;
+  a0.base = Array.from({ length: n }, (_, i) => "משפט ארוך מספר " + (i + 1) + " על מצב הקריאה של נועה היום.").join("\n");
+  a0.objs[0].t = "ראשוןבראשון " + a0.objs[0].t;
+  return f;
+}
+
+// The full plan with every official detail filled in and the closing notes written.
+function official() {
+  const f = fixture("full");
+  Object.assign(f.student, {
+    idn: "123456782", birth: "2016-03-09", cmK: "place", cmDate: "2025-06-12",
+    cmDec: "שילוב בכיתה רגילה עם תמיכה של מורה להוראה מתקנת", hours: "6", meetDate: "2025-10-20",
+    meetWho: "מירב כהן, רונית, ההורים", nextDate: "2026-01-14",
+    cNotes: "בינואר הוחלט להוסיף שעת תרגול בשבוע.", cRecs: "להמשיך את התוכנית בשנה הבאה."
+  });
+  return f;
 }
 
 const VARIANTS = [
   { name: "std-wide", input: () => withSet(fixture("full"), { tpl: "std" }, true) },
   { name: "std-upright", input: () => withSet(fixture("full"), { tpl: "std" }, false) },
   { name: "int-full", input: () => withSet(fixture("full"), { tpl: "int", logo: fixture("mixed").set.logo }) },
-  { name: "int-mixed", input: () => withSet(fixture("mixed"), {}) }
+  { name: "int-mixed", input: () => withSet(fixture("mixed"), {}) },
+  { name: "std-official", input: () => withSet(official(), { tpl: "std" }, false) },
+  { name: "int-official", input: () => withSet(official(), { tpl: "int", logo: fixture("mixed").set.logo }) },
+  { name: "std-parents", input: () => withSet(official(), { tpl: "std" }, true, "parents") },
+  { name: "int-parents", input: () => withSet(official(), { tpl: "int", logo: fixture("mixed").set.logo }, true, "parents") },
+  { name: "std-staff", input: () => withSet(official(), { tpl: "std" }, true, "staff") },
+  { name: "int-staff", input: () => withSet(official(), { tpl: "int", logo: fixture("mixed").set.logo }, true, "staff:s2") }
 ];
 
 function findDocxTool() {
@@ -87,7 +139,7 @@ async function render(outDir) {
 
       const docxTool = findDocxTool();
       if (docxTool) {
-        const model = await page.evaluate((inp) => Core.docx(inp.student, inp.wide, inp.set), input);
+        const model = await page.evaluate((inp) => Core.docx(inp.student, inp.wide, inp.set, inp.view), input);
         const docx = path.join(outDir, v.name + ".docx");
         fs.writeFileSync(docx, execFileSync(docxTool, [], { input: JSON.stringify(model), maxBuffer: 64 << 20 }));
         made.push(...wordPages(docx, outDir, v.name + "-word"));
@@ -117,7 +169,7 @@ function wordPages(docx, outDir, name) {
   }
 }
 
-module.exports = { coreScript, kitPage, fixture, withSet, VARIANTS, render };
+module.exports = { coreScript, kitPage, fixture, withSet, official, dated, longFirst, longBase, VARIANTS, render };
 
 if (require.main === module) {
   const out = process.argv[2] ||

@@ -19,7 +19,8 @@ var Base = (function () {
   function $(id) { return document.getElementById(id); }
 
   // One request: GET without a body, POST with one. Every failure rejects
-  // with an Error whose message is ready to show.
+  // with an Error whose message is ready to show; a refused answer also
+  // carries its status and its decoded body (0 and {} when none came).
   function api(path, body) {
     var opts = { method: body === undefined ? "GET" : "POST", cache: "no-store",
       headers: { "X-Token": TOKEN, "Content-Type": "application/json" } };
@@ -30,11 +31,14 @@ var Base = (function () {
         if (t) { try { v = JSON.parse(t); } catch (e) { v = {}; } }
         if (r.status < 200 || r.status > 299) {
           var m = v && typeof v === "object" && typeof v.error === "string" && v.error ? v.error : FAIL;
-          throw new Error(m);
+          var err = new Error(m);
+          err.status = r.status;
+          err.body = v;
+          throw err;
         }
         return v;
       });
-    }, function () { throw new Error(GONE); });
+    }, function () { var err = new Error(GONE); err.status = 0; err.body = {}; throw err; });
   }
 
   function hideToast() {

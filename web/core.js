@@ -201,6 +201,51 @@ var Core = (function (LIB) {
     return [staff({ role: "tm" }), staff({ role: "mc" }), staff({ role: "hr" })];
   }
 
+  // ------------------------------------------------- the official details
+
+  // A date field that must be year-month-day text, else empty.
+  function ymdText(v) {
+    return typeof v === "string" && YMD_RE.test(v) ? v : "";
+  }
+
+  // The identity number as typed, without blanks and hyphens, at most 9.
+  function idn(v) {
+    return str(typeof v === "string" ? v.replace(/[\s\-\u2010-\u2015]/g, "") : v, 9);
+  }
+
+  // The identity number's state: "" (none), "chars" (not only digits) or
+  // "digit" (a wrong check digit), else "ok". A shorter number is padded
+  // with zeros in front to nine digits; every second digit counts twice and
+  // a two-digit product counts as the sum of its digits; the total must be a
+  // multiple of ten.
+  function idCheck(v) {
+    var t = idn(v);
+    if (!t) return "";
+    if (!/^[0-9]+$/.test(t)) return "chars";
+    while (t.length < 9) t = "0" + t;
+    var sum = 0;
+    for (var i = 0; i < 9; i++) {
+      var d = (t.charCodeAt(i) - 48) * (i % 2 ? 2 : 1);
+      sum += d > 9 ? d - 9 : d;
+    }
+    return sum % 10 === 0 ? "ok" : "digit";
+  }
+
+  // Weekly support hours: a number from 0.5 to 40 in halves, written with a
+  // point; anything else is empty.
+  function hours(v) {
+    var t = typeof v === "number" ? String(v) : typeof v === "string" ? v.trim().replace(",", ".") : "";
+    if (!/^[0-9]{1,2}(\.[05])?$/.test(t)) return "";
+    var n = Number(t);
+    return n > 0 && n <= 40 ? String(n) : "";
+  }
+
+  // The kinds of committee that decide a pupil's support.
+  var CMTE = { place: "ועדת השמה", elig: "ועדת זכאות ואפיון" };
+  function cmte(v) {
+    return typeof v === "string" && has(CMTE, v) ? v : "";
+  }
+
   function student(v) {
     var o = isObj(v) ? v : {};
     var i, n, list;
@@ -234,6 +279,19 @@ var Core = (function (LIB) {
       date: str(o.date, 10) || ymd(),
       writer: str(o.writer, 80),
       notes: str(o.notes, 2000),
+      // The official details: optional, printed only when filled.
+      idn: idn(o.idn),
+      birth: ymdText(o.birth),
+      cmK: cmte(o.cmK),
+      cmDate: ymdText(o.cmDate),
+      cmDec: str(o.cmDec, 400),
+      hours: hours(o.hours),
+      meetDate: ymdText(o.meetDate),
+      meetWho: str(o.meetWho, 300),
+      nextDate: ymdText(o.nextDate),
+      // The closing page of the integrative form.
+      cNotes: str(o.cNotes, 2000),
+      cRecs: str(o.cRecs, 2000),
       staff: sf,
       areas: ar,
       ts: ts,
@@ -1017,6 +1075,8 @@ var Core = (function (LIB) {
     dom: dom,
     esc: esc,
     GRADES: GRADES,
+    CMTE: CMTE,
+    idCheck: idCheck,
     str: str,
     // the plan's year
     STATUS: STATUS,

@@ -1,6 +1,7 @@
 // Details: the pupil's details panel (name, gender, class, school, dates,
-// writer, general background), typing in it, the gender switch and the styled
-// background with its undo.
+// writer, general background, and the optional official details that school
+// forms carry), typing in it, the gender switch and the styled background
+// with its undo.
 var Details = (function () {
   "use strict";
   var $ = Base.$, esc = Markup.esc;
@@ -14,6 +15,42 @@ var Details = (function () {
     return '<input type="text" data-k="' + k + '" maxlength="' + max + '" value="' + esc(v) + '"' + (extra || "") + ">";
   }
   function dateIn(k, v) { return '<input type="date" data-k="' + k + '" value="' + esc(v) + '">'; }
+
+  var OFFICIAL = ["idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs"];
+
+  // The warning under the identity number: a wrong check digit is shown, never refused.
+  function idnHint(v) {
+    var c = Core.idCheck(v);
+    return c === "digit" ? "ספרת הביקורת לא מתאימה. כדאי לבדוק את המספר." :
+      c === "chars" ? "מספר זהות כותבים בספרות בלבד." : "";
+  }
+
+  // The official details: closed until one of them is filled.
+  function officialHtml(s) {
+    var filled = OFFICIAL.some(function (k) { return s[k]; });
+    var kinds = '<option value="">—</option>' + Object.keys(Core.CMTE).map(function (k) {
+      return '<option value="' + k + '"' + (s.cmK === k ? " selected" : "") + ">" + esc(Core.CMTE[k]) + "</option>";
+    }).join("");
+    var ta = function (k, max, label, ph) {
+      return field(label, '<textarea data-k="' + k + '" maxlength="' + max + '" rows="2"' + (ph ? ' placeholder="' + ph + '"' : "") + ">" +
+        Markup.taText(s[k]) + "</textarea>", "c2");
+    };
+    return '<details class="offd" id="offD"' + (filled ? " open" : "") + '><summary>📋 פרטים רשמיים לטופס (לא חובה)</summary>' +
+      '<div class="grid4">' +
+      field("מספר זהות", textIn("idn", s.idn, 11, ' inputmode="numeric" autocomplete="off" aria-describedby="idnHint"') +
+        '<small class="warn" id="idnHint" role="status">' + esc(idnHint(s.idn)) + "</small>") +
+      field("תאריך לידה", dateIn("birth", s.birth)) +
+      field("שעות תמיכה בשבוע", textIn("hours", s.hours, 4, ' inputmode="decimal" placeholder="למשל: 6"')) +
+      field("הפגישה הבאה עם ההורים", dateIn("nextDate", s.nextDate)) +
+      field("הוועדה שהחליטה", '<select data-k="cmK">' + kinds + "</select>") +
+      field("תאריך הוועדה", dateIn("cmDate", s.cmDate)) +
+      field("החלטת הוועדה", textIn("cmDec", s.cmDec, 400), "c2") +
+      field("ישיבת הצוות שאישרה את התוכנית", dateIn("meetDate", s.meetDate)) +
+      field("המשתתפים בישיבה", textIn("meetWho", s.meetWho, 300, ' placeholder="למשל: המחנכת, המורה המשלבת, ההורים"'), "c3") +
+      ta("cNotes", 2000, "הערות ושינויים משמעותיים במהלך השנה (לדף הסיום)") +
+      ta("cRecs", 2000, "המלצות (לדף הסיום)") +
+      "</div></details>";
+  }
 
   // The panel's markup; drawing it forgets the styling's undo.
   function html(s) {
@@ -46,6 +83,7 @@ var Details = (function () {
       '<div class="row"><button type="button" id="nStyle">✨ ניסוח מסוגנן</button>' +
       '<button type="button" id="nUndo" hidden>↩ חזרה לטקסט שלי</button>' +
       '<span class="okhint">כותבים בחופשיות, בלי לנסח, ולוחצים כאן</span></div>' +
+      officialHtml(s) +
       "</section>";
   }
 
@@ -54,6 +92,7 @@ var Details = (function () {
   function setDetail(el) {
     var s = Editor.plan(), k = el.getAttribute("data-k");
     if (!s || !Editor.update(s, Core.plan.setDetail(s, k, el.value))) return;
+    if (k === "idn") $("idnHint").textContent = idnHint(el.value);
     if (k === "name" || k === "grade") { Areas.refreshAuto(); PlanList.draw(); }
     if (k === "school") PlanList.draw();
   }

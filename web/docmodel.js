@@ -57,22 +57,36 @@ var Core = (function (Core, LIB) {
     return [run(pair[0] + ": ", props), run(pair[1])];
   }
 
+  // The date column's share of the text width: a date at size 9 with the
+  // cell margins needs up to 62 points in the fonts readers put in for
+  // Arial, so a date never breaks (the upright text width is 510 points,
+  // the landscape one 756).
+  function dateCol(wide) { return wide ? 9 : 13; }
+
   function objTable(head, rows, wide) {
     var ow = wide ? 22 : 26;
+    var dw = dateCol(wide);
     var n = head.length - 3;
-    var sw = n ? Math.floor((100 - ow - 18) / n) : 0;
+    var sw = n ? Math.floor((100 - ow - 10 - dw) / n) : 0;
     var widths = [ow];
     for (var i = 0; i < n; i++) widths.push(sw);
-    widths.push(10, 8);
+    widths.push(10, dw);
+    var last = head.length - 1;
     var out = [head.map(function (t, j) { return cell(t, j ? HEAD9 : HEAD, "1D3A7A"); })];
     rows.forEach(function (r) {
-      out.push(r.map(function (t, j) { return j ? cell(t, { size: 10 }) : cell(t, { b: true }, "F6F8FC"); }));
+      out.push(r.map(function (t, j) {
+        return j ? cell(t, { size: j === last ? 9 : 10 }) : cell(t, { b: true }, "F6F8FC");
+      }));
     });
-    return { t: "table", head: true, rows: out, widths: widths };
+    // The header row stays with the first objective, so the table never
+    // starts at the foot of a page.
+    return { t: "table", head: true, lead: 1, rows: out, widths: widths };
   }
 
   function stdSignatures(sigs) {
-    var cells = sigs.map(function (l) { return cell(l.join("\n") + LINE, { size: 9 }); });
+    var cells = sigs.map(function (l) {
+      return cell([l[0]].concat(l.slice(1).map(function (x) { return x + LINE; })).join("\n"), { size: 9 });
+    });
     var rows = [];
     for (var i = 0; i < cells.length; i += 3) {
       var r = cells.slice(i, i + 3);
@@ -88,9 +102,13 @@ var Core = (function (Core, LIB) {
     if (c.details.length) blocks.push(detailsTable(c.details));
     if (c.team) blocks.push(p(labelled(c.team, { b: true })));
     if (c.notes) blocks.push(p(labelled(c.notes, { b: true })));
+    c.official.forEach(function (pr) { blocks.push(p(labelled(pr, { b: true, color: "0B1D49" }))); });
     c.areas.forEach(function (a) {
       blocks.push({ t: "h2", runs: [run(a.title)] });
-      blocks.push(p(labelled(a.base, GOLD)));
+      // Heading, baseline and goal stay on the page of the table's start.
+      var base = p(labelled(a.base, GOLD));
+      if (a.rows.length) base.keep = true;
+      blocks.push(base);
       var goal = p(labelled(a.goal, GOLD));
       if (a.rows.length) goal.keep = true;
       blocks.push(goal);
@@ -98,12 +116,89 @@ var Core = (function (Core, LIB) {
     });
     blocks.push({ t: "h2", runs: [run("חתימות")] });
     blocks.push(stdSignatures(c.signatures));
-    return { title: v.title.word, credit: v.credit, blocks: blocks, wide: v.wide };
+    return { title: v.title.word, credit: v.credit, author: v.author, blocks: blocks, wide: v.wide };
   }
 
-  // The Word model of a plan in the template its settings choose.
-  function docx(student, wide, set) {
+  // ---- the parents' page and the staff pages ----
+
+  // The head of one of these pages in the template's looks.
+  function readerHead(v, heading, sub) {
+    var out = [];
+    if (v.tpl === "int") {
+      var runs = [run(heading, { size: 20, color: "1F5F8B" })];
+      if (v.int.logo) runs.push(run("        "), { img: v.int.logo, w: 90, h: 45 });
+      out.push(p(runs, { space: 6 }));
+    } else {
+      out.push({ t: "h1", runs: [run(heading)] });
+    }
+    if (sub) out.push(p([run(sub, { color: "5B6884", size: 10 })]));
+    return out;
+  }
+
+  function parentsModel(v) {
+    var c = v.parents;
+    var int = v.tpl === "int";
+    var head2 = function (t) { return int ? p([run(t, { b: true, size: 14, color: "1F5F8B" })], { keep: true }) : { t: "h2", runs: [run(t)] }; };
+    var blocks = readerHead(v, c.heading, c.sub);
+    blocks.push(p([run(c.intro)]));
+    if (c.strengths) {
+      blocks.push(p([run(c.strengths[0], GOLD)], { keep: true }));
+      c.strengths[1].forEach(function (t) { blocks.push(p([run("• " + t)], { space: 2 })); });
+    }
+    c.areas.forEach(function (a) {
+      blocks.push(head2(a.title));
+      var goal = p(labelled(a.goal, GOLD));
+      if (a.objs.length) goal.keep = true;
+      blocks.push(goal);
+      a.objs.forEach(function (o, i) {
+        var lines = [o.school, o.home, o.when].filter(function (x) { return x; });
+        blocks.push(p([run((i + 1) + ". " + o.t, { b: true })], { space: lines.length ? 1 : 6, keep: !!lines.length }));
+        lines.forEach(function (pr, j) {
+          blocks.push(p(labelled(pr, { b: true, color: "8A6414", size: 10 }).map(function (r) { if (!r.size) r.size = 10; return r; }),
+            { space: j === lines.length - 1 ? 6 : 1, keep: j < lines.length - 1 }));
+        });
+      });
+    });
+    [c.next, c.contact].forEach(function (t) { if (t) blocks.push(p([run(t)])); });
+    return { title: v.title.parents, credit: v.credit, author: v.author, blocks: blocks, wide: false };
+  }
+
+  function staffModel(v, id) {
+    var pages = v.staff.filter(function (pg) { return !id || pg.id === id; });
+    var int = v.tpl === "int";
+    var blocks = [];
+    pages.forEach(function (pg, k) {
+      if (k) blocks.push({ t: "break" });
+      readerHead(v, pg.heading, pg.sub.map(function (x) { return x[0] + ": " + x[1]; }).join(" · ")).forEach(function (b) { blocks.push(b); });
+      pg.areas.forEach(function (a) {
+        blocks.push(int ? p([run(a.title, { b: true, size: 14, color: "1F5F8B" })], { keep: true }) : { t: "h2", runs: [run(a.title)] });
+        var shade = int ? "FAF8F3" : "1D3A7A";
+        var hp = int ? { b: true, size: 10 } : HEAD9;
+        var rows = [pg.head.map(function (t) { return cell(t, hp, shade); })];
+        a.rows.forEach(function (r) {
+          rows.push(r.map(function (t, j) {
+            return j ? cell(t, { size: j === 3 ? 9 : 10 }) : cell(t, { b: true, size: 10 }, int ? "" : "F6F8FC");
+          }));
+        });
+        blocks.push({ t: "table", head: true, lead: 1, rows: rows, widths: [32, 39, 15, 14] });
+      });
+    });
+    if (!pages.length) {
+      readerHead(v, "דף עבודה לצוות", "").forEach(function (b) { blocks.push(b); });
+      blocks.push(p([run("לאף איש צוות אין עדיין דרכי עבודה בתוכנית הזאת.")]));
+    }
+    var title = id && pages.length === 1 ? pages[0].title : v.title.staff;
+    return { title: title, credit: v.credit, author: v.author, blocks: blocks, wide: false };
+  }
+
+  // The Word model of a plan in the template its settings choose; `view`
+  // "parents" gives the parents' page, "staff" the staff pages ("staff:<id>"
+  // one member's), anything else the plan itself.
+  function docx(student, wide, set, view) {
     var v = Core.content(student, set, wide);
+    var w = typeof view === "string" ? view : "";
+    if (w === "parents") return parentsModel(v);
+    if (w === "staff" || w.lastIndexOf("staff:", 0) === 0) return staffModel(v, w.slice(6));
     return v.tpl === "int" ? intModel(v) : stdModel(v);
   }
 
@@ -156,7 +251,10 @@ var Core = (function (Core, LIB) {
     c.areas.forEach(function (a, k) {
       if (k > 0) blocks.push({ t: "break" });
       blocks.push(heading());
-      blocks.push({ t: "table", widths: [11, 39, 8, 17, 9, 16], rows: a.info.map(infoRow) });
+      // The information table's last row (the goal) stays with the objectives table's start.
+      var info = { t: "table", widths: [11, 39, 8, 17, 9, 16], rows: a.info.map(infoRow) };
+      if (a.rows.length) info.next = true;
+      blocks.push(info);
       if (!a.rows.length) return;
       var rows = headRows();
       a.rows.forEach(function (o) {
@@ -171,17 +269,27 @@ var Core = (function (Core, LIB) {
         r.push(cell(""), cell(o.summary, { size: 9 }), cell(""));
         rows.push(r);
       });
-      blocks.push({ t: "table", head: true, rows: rows, widths: widths });
+      blocks.push({ t: "table", head: true, lead: 2, rows: rows, widths: widths });
     });
 
     // The closing page follows the areas; a plan without areas starts with it.
     if (c.areas.length) blocks.push({ t: "break" });
     blocks.push(heading());
-    c.boxes.forEach(function (t) {
-      blocks.push({ t: "table", rows: [[cell(t, { b: true, color: "1F5F8B" })]], height: 110 });
+    if (c.official.length) {
+      var orows = [];
+      for (var j = 0; j < c.official.length; j += 2) {
+        var a = c.official[j], b = c.official[j + 1];
+        orows.push([cell(a[0] + ":", INTK, SHADE), cell(a[1]), cell(b ? b[0] + ":" : "", INTK, SHADE), cell(b ? b[1] : "")]);
+      }
+      blocks.push({ t: "table", rows: orows, widths: [20, 30, 20, 30] });
+    }
+    c.boxes.forEach(function (bx) {
+      var paras = [[run(bx[0], { b: true, color: "1F5F8B" })]];
+      if (bx[1]) paras.push([run(bx[1], { size: 10 })]);
+      blocks.push({ t: "table", rows: [[{ paras: paras, shade: "" }]], height: 110 });
     });
     blocks.push({ t: "table", rows: [c.signatures.map(function (l) { return cell(l.join("\n"), { size: 9 }); })], height: 40 });
-    return { title: v.title.word, credit: v.credit, blocks: blocks, wide: true };
+    return { title: v.title.word, credit: v.credit, author: v.author, blocks: blocks, wide: true };
   }
 
   // The integrative model of a normalised plan and settings.

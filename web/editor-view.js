@@ -96,8 +96,8 @@ var EditorView = (function () {
     if (!s || !el) return;
     drawNav();
     if (!s.areas.length) { el.textContent = "מוסיפים תחום כדי להתחיל."; return; }
-    el.textContent = Markup.countWord(s.areas.length, " תחום", " תחומים") + " · " + allObjs(s) + " יעדים · " +
-      s.staff.length + " אנשי צוות";
+    el.textContent = Markup.count(s.areas.length, "areas") + " · " + Markup.count(allObjs(s), "objs") + " · " +
+      Markup.count(s.staff.length, "staff");
   }
 
   // ---- the three listeners on #main ----------------------------------------------
@@ -174,7 +174,7 @@ var EditorView = (function () {
   Base.hideEmoji(document);
 
   Base.start(DESC, { firstRunDone: function () { if (!Editor.data().students.length) PlanList.newPlan(); } }).then(function (st) {
-    Editor.load(Core.normalize(st && st.data != null ? st.data : null));
+    Editor.load(Core.normalize(st && st.data != null ? st.data : null), st);
     applyTheme();
     PlanList.drawAll();
   }, function (e) {

@@ -12,8 +12,12 @@ var Core = (function (Core, LIB) {
 
   function e(v) { return Core.esc(v); }
 
+  // A date (day.month.year) never breaks across lines, however narrow its column.
+  var DATE_RE = /\d{1,2}\.\d{1,2}\.\d{2,4}/g;
+  function et(v) { return e(v).replace(DATE_RE, '<span class="nw">$&</span>'); }
+
   // A cell of text lines, each escaped, one line break between them.
-  function lines(l) { return l.map(e).join("<br>"); }
+  function lines(l) { return l.map(et).join("<br>"); }
 
   function footer(credit) {
     return '<div class="ft"><img src="' + APP_LOGO + '" alt="">' + e(credit) + "</div>";
@@ -27,7 +31,6 @@ var Core = (function (Core, LIB) {
     ".pg{background:#fff;margin:6mm auto;padding:11mm 12mm 14mm;box-shadow:0 2mm 8mm rgba(0,0,0,.15)}",
     ".ft{margin:6mm 0;text-align:center;font-size:7.5pt;color:#8a93a8}",
     ".ft img{width:4mm;height:4mm;vertical-align:-1mm;margin-left:1mm}",
-    "@media print{.ft{position:fixed;left:0;right:0;bottom:4mm;margin:0}}",
     ".tt{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:.8mm solid #c8922e;padding-bottom:2mm;margin-bottom:4mm}",
     ".tt b{font-weight:bold;font-size:20pt;line-height:1.1;font-family:David,\"Frank Ruhl Libre\",serif;color:#0b1d49}",
     ".tt .sc{font-size:9.5pt;color:#5b6884;text-align:left}",
@@ -52,7 +55,13 @@ var Core = (function (Core, LIB) {
     "td.y{background:#f6f8fc;font-weight:600}",
     ".sig{display:grid;grid-template-columns:repeat(3,1fr);gap:6mm 8mm;margin-top:8mm;break-inside:avoid;page-break-inside:avoid}",
     ".sig>div{border-top:.3mm solid #8a93a8;padding-top:1.5mm;font-size:9pt;color:#5b6884;min-height:14mm}",
-    ".nt,.bx,td{white-space:pre-line}"
+    ".nt,.bx,td{white-space:pre-line}",
+    ".nw{white-space:nowrap}",
+    // The head of an area (heading, baseline, goal) stays with the table's first rows.
+    ".ah{break-inside:avoid;page-break-inside:avoid;break-after:avoid;page-break-after:avoid}",
+    ".off{font-size:10pt;margin-bottom:4mm}",
+    ".off div{margin-bottom:1mm}",
+    ".off b{color:#0b1d49}"
   ].join("\n");
 
   // The integrative style sheet.
@@ -73,14 +82,30 @@ var Core = (function (Core, LIB) {
     ".im td b{font-weight:bold}",
     ".im thead{display:table-header-group}",
     ".im tr{break-inside:avoid;page-break-inside:avoid}",
+    // The information table (baseline and goal) stays with the objectives' first rows.
+    ".it.inf{break-after:avoid;page-break-after:avoid}",
     ".it td{white-space:pre-line}",
     ".it .sg td{height:14mm}",
     ".ib{border:.3mm solid #222;min-height:28mm;padding:2mm 3mm;margin-bottom:5mm}",
     ".ib .bt{font-size:10pt;color:#1f5f8b;margin-bottom:1mm}",
     ".ft{margin:6mm 0;text-align:center;font-size:7pt;color:#8a93a8}",
     ".ft img{width:3.5mm;height:3.5mm;vertical-align:-1mm;margin-left:1mm}",
-    "@media print{.ft{position:fixed;left:0;right:0;bottom:3mm;margin:0}}"
+    ".nw{white-space:nowrap}",
+    ".ib .bx{white-space:pre-line}"
   ].join("\n");
+
+  // The printed foot of every page, in the page's bottom margin (the only
+  // place where the browser numbers pages): the program logo, the credit
+  // line and "עמוד X מתוך Y". The logo is 192 pixels square; the resolution
+  // makes it `logo` millimetres wide.
+  function pageFoot(credit, size, logo) {
+    var q = function (t) { return '"' + String(t).replace(/[\\"]/g, "\\$&").replace(/[\n\r]/g, " ") + '"'; };
+    var x = (192 / (logo * 96 / 25.4)).toFixed(2);
+    return "@page{@bottom-center{content:image-set(url(" + q(APP_LOGO) + ") " + x + "x) \" \" " + q(credit) +
+      " \" · עמוד \" counter(page) \" מתוך \" counter(pages);direction:rtl;unicode-bidi:isolate;" +
+      "font-size:" + size + ";font-family:Arial,sans-serif;color:#8a93a8;vertical-align:top;padding-top:1.5mm}}\n" +
+      "@media print{.ft{display:none}}";
+  }
 
   function printOverride(block) {
     // Cloning the page block's padding onto every printed page keeps pages
@@ -104,11 +129,16 @@ var Core = (function (Core, LIB) {
 
     if (c.details.length) {
       h.push('<div class="det">' + c.details.map(function (p) {
-        return '<div><span class="l">' + e(p[0]) + "</span><b>" + e(p[1]) + "</b></div>";
+        return '<div><span class="l">' + e(p[0]) + "</span><b>" + et(p[1]) + "</b></div>";
       }).join("") + "</div>");
     }
     if (c.team) h.push('<div class="team"><b>' + e(c.team[0]) + ": </b>" + e(c.team[1]) + "</div>");
     if (c.notes) h.push('<div class="nt"><b>' + e(c.notes[0]) + ": </b>" + e(c.notes[1]) + "</div>");
+    if (c.official.length) {
+      h.push('<div class="off">' + c.official.map(function (p) {
+        return "<div><b>" + e(p[0]) + ": </b>" + et(p[1]) + "</div>";
+      }).join("") + "</div>");
+    }
 
     // The objective column and the last two have widths; the staff columns share the rest.
     var last = c.head.length - 2;
@@ -117,13 +147,14 @@ var Core = (function (Core, LIB) {
       return (w ? '<th style="width:' + w + '%">' : "<th>") + e(t) + "</th>";
     }).join("");
     c.areas.forEach(function (a) {
-      h.push('<div class="ar"><h2>' + e(a.title) + "</h2>");
+      h.push('<div class="ar"><div class="ah"><h2>' + e(a.title) + "</h2>");
       [a.base, a.goal].forEach(function (bx) {
-        h.push('<div class="bx"><span class="l">' + e(bx[0]) + "</span>" + e(bx[1]) + "</div>");
+        h.push('<div class="bx"><span class="l">' + e(bx[0]) + "</span>" + et(bx[1]) + "</div>");
       });
+      h.push("</div>");
       if (a.rows.length) {
         var rows = a.rows.map(function (r) {
-          return "<tr>" + r.map(function (t, i) { return (i ? "<td>" : '<td class="y">') + e(t) + "</td>"; }).join("") + "</tr>";
+          return "<tr>" + r.map(function (t, i) { return (i ? "<td>" : '<td class="y">') + et(t) + "</td>"; }).join("") + "</tr>";
         }).join("");
         h.push("<table><thead><tr>" + head + "</tr></thead><tbody>" + rows + "</tbody></table>");
       }
@@ -150,7 +181,7 @@ var Core = (function (Core, LIB) {
   function infoRow(pairs) {
     return "<tr>" + pairs.map(function (p, i) {
       var span = i ? 1 : 7 - 2 * pairs.length;
-      return '<td class="k">' + e(p[0]) + "</td>" + (span > 1 ? '<td colspan="' + span + '">' : "<td>") + e(p[1]) + "</td>";
+      return '<td class="k">' + e(p[0]) + "</td>" + (span > 1 ? '<td colspan="' + span + '">' : "<td>") + et(p[1]) + "</td>";
     }).join("") + "</tr>";
   }
 
@@ -167,41 +198,163 @@ var Core = (function (Core, LIB) {
     var h = [];
 
     c.areas.forEach(function (a) {
-      var inner = '<table class="it"><tbody>' + a.info.map(infoRow).join("") + "</tbody></table>";
+      var inner = '<table class="it' + (a.rows.length ? " inf" : "") + '"><tbody>' + a.info.map(infoRow).join("") + "</tbody></table>";
       if (a.rows.length) {
         var rows = a.rows.map(function (r) {
           var other = r.rest.map(function (p) { return "<b>" + e(p[0]) + "</b> – " + e(p[1]); }).join("<br>");
           return '<tr><td class="y">' + e(r.t) + "</td>" +
             r.main.map(function (t) { return "<td>" + e(t) + "</td>"; }).join("") +
-            "<td>" + other + "</td><td></td><td>" + e(r.summary) + "</td><td></td></tr>";
+            "<td>" + other + "</td><td></td><td>" + et(r.summary) + "</td><td></td></tr>";
         }).join("");
         inner += '<table class="it im"><thead>' + h1 + h2 + "</thead><tbody>" + rows + "</tbody></table>";
       }
       h.push(page(inner));
     });
 
-    h.push(page(
-      c.boxes.map(function (t) { return '<div class="ib"><div class="bt">' + e(t) + "</div></div>"; }).join("") +
+    // The filled official details, two pairs to a row.
+    var off = "";
+    if (c.official.length) {
+      var rows = [];
+      for (var i = 0; i < c.official.length; i += 2) rows.push(c.official.slice(i, i + 2));
+      off = '<table class="it"><tbody>' + rows.map(function (r) {
+        return "<tr>" + r.map(function (p) { return '<td class="k">' + e(p[0]) + ":</td><td>" + et(p[1]) + "</td>"; }).join("") +
+          (r.length < 2 ? '<td class="k"></td><td></td>' : "") + "</tr>";
+      }).join("") + "</tbody></table>";
+    }
+    h.push(page(off +
+      c.boxes.map(function (b) {
+        return '<div class="ib"><div class="bt">' + e(b[0]) + "</div>" + (b[1] ? '<div class="bx">' + et(b[1]) + "</div>" : "") + "</div>";
+      }).join("") +
       '<table class="it"><tbody><tr class="sg">' + c.signatures.map(function (s) { return "<td>" + lines(s) + "</td>"; }).join("") +
       "</tr></tbody></table>"));
     h.push(footer(v.credit));
     return h.join("");
   }
 
+  // ---- the parents' page and the staff pages ----
+
+  // The extra rules of these pages in each template's looks.
+  var READCSS = {
+    std: [
+      ".pi{margin:0 0 4mm}",
+      ".bx ul{margin:1mm 0 0;padding:0 5mm 0 0}",
+      ".po{margin:0 0 2mm;padding:0 6mm 0 0}",
+      ".po li{margin-bottom:2.5mm;break-inside:avoid;page-break-inside:avoid}",
+      ".po .w{font-size:9.5pt}",
+      ".po .w b{color:#8a6414}",
+      ".sp+.sp{break-before:page;page-break-before:always}",
+      ".sub{font-size:10pt;color:#5b6884;margin-bottom:4mm}"
+    ].join("\n"),
+    int: [
+      ".pi{margin:0 0 4mm}",
+      ".ip h2{margin:5mm 0 2mm;font-size:13pt;font-weight:bold;color:#1f5f8b;border-bottom:.3mm solid #1f5f8b;" +
+        "break-after:avoid;page-break-after:avoid}",
+      ".ip .bx{border:.3mm solid #222;padding:2mm 3mm;margin-bottom:3mm;break-inside:avoid;page-break-inside:avoid}",
+      ".ip .bx .l{display:block;font-weight:bold;color:#1f5f8b}",
+      ".bx ul{margin:1mm 0 0;padding:0 5mm 0 0}",
+      ".ah{break-inside:avoid;page-break-inside:avoid;break-after:avoid;page-break-after:avoid}",
+      ".po{margin:0 0 2mm;padding:0 6mm 0 0}",
+      ".po li{margin-bottom:2.5mm;break-inside:avoid;page-break-inside:avoid}",
+      ".po .w{font-size:9.5pt}",
+      ".sub{font-size:10pt;margin-bottom:4mm}",
+      ".nt{margin-bottom:3mm}"
+    ].join("\n")
+  };
+
+  // A page of one of these views: the standard title bar, or the integrative
+  // header with the school's logo.
+  function readerPage(v, cls, heading, sub, inner) {
+    var top = v.tpl === "int" ?
+      intHeader(heading, v.int.logo) + (sub ? '<div class="sub">' + e(sub) + "</div>" : "") :
+      '<div class="tt"><b>' + e(heading) + '</b><div class="sc">' + e(v.std.school) + (v.std.year ? "<br>" + e(v.std.year) : "") +
+        "</div></div>" + (sub ? '<div class="sub">' + e(sub) + "</div>" : "");
+    return '<div class="' + (v.tpl === "int" ? "ip" : "pg") + " " + cls + '" style="width:210mm">' + top + inner + "</div>";
+  }
+
+  function labelled(p) {
+    return p ? '<div class="w"><b>' + e(p[0]) + ": </b>" + et(p[1]) + "</div>" : "";
+  }
+
+  function parentsBody(v) {
+    var c = v.parents;
+    var h = ['<p class="pi">' + e(c.intro) + "</p>"];
+    if (c.strengths) {
+      h.push('<div class="bx"><span class="l">' + e(c.strengths[0]) + "</span><ul>" +
+        c.strengths[1].map(function (t) { return "<li>" + e(t) + "</li>"; }).join("") + "</ul></div>");
+    }
+    c.areas.forEach(function (a) {
+      h.push('<div class="ar"><div class="ah"><h2>' + e(a.title) + '</h2><div class="bx"><span class="l">' + e(a.goal[0]) + "</span>" +
+        et(a.goal[1]) + "</div></div>");
+      if (a.objs.length) {
+        h.push('<ol class="po">' + a.objs.map(function (o) {
+          return "<li><b>" + e(o.t) + "</b>" + labelled(o.school) + labelled(o.home) + labelled(o.when) + "</li>";
+        }).join("") + "</ol>");
+      }
+      h.push("</div>");
+    });
+    [c.next, c.contact].forEach(function (t) { if (t) h.push('<div class="nt">' + et(t) + "</div>"); });
+    return readerPage(v, "rp", c.heading, c.sub, h.join("")) + footer(v.credit);
+  }
+
+  // The pages of the staff: every member's, or the one member's whose id is given.
+  function staffBody(v, id) {
+    var pages = v.staff.filter(function (pg) { return !id || pg.id === id; });
+    var int = v.tpl === "int";
+    var h = pages.map(function (pg) {
+      var inner = pg.areas.map(function (a) {
+        var head = "<tr>" + pg.head.map(function (t, i) {
+          return '<th style="width:' + [34, 40, 14, 12][i] + '%">' + e(t) + "</th>";
+        }).join("") + "</tr>";
+        var rows = a.rows.map(function (r) {
+          return "<tr>" + r.map(function (t, i) { return (i ? "<td>" : '<td class="y">') + et(t) + "</td>"; }).join("") + "</tr>";
+        }).join("");
+        return '<div class="ar"><div class="ah"><h2>' + e(a.title) + "</h2></div>" +
+          "<table" + (int ? ' class="it im"' : "") + "><thead>" + head + "</thead><tbody>" + rows + "</tbody></table></div>";
+      }).join("");
+      var sub = pg.sub.map(function (p) { return p[0] + ": " + p[1]; }).join(" · ");
+      return readerPage(v, "sp", pg.heading, sub, inner);
+    });
+    if (!h.length) {
+      h.push(readerPage(v, "sp", "דף עבודה לצוות", "", '<p class="pi">לאף איש צוות אין עדיין דרכי עבודה בתוכנית הזאת.</p>'));
+    }
+    return h.join("") + footer(v.credit);
+  }
+
+  // The view a layout input asks for: "plan" (the plan itself), "parents",
+  // or "staff" with an optional member id ("staff:<id>").
+  function viewOf(inp) {
+    var w = typeof inp.view === "string" ? inp.view : "";
+    if (w === "parents") return { kind: "parents" };
+    if (w === "staff" || w.lastIndexOf("staff:", 0) === 0) return { kind: "staff", id: w.slice(6) };
+    return { kind: "plan" };
+  }
+
+  function readerParts(v, view) {
+    var int = v.tpl === "int";
+    var css = "@page{size:A4 portrait;margin:0 0 " + (int ? "7mm" : "8mm") + " 0}\n" + pageFoot(v.credit, int ? "7pt" : "7.5pt", int ? 3.5 : 4) +
+      "\n" + (int ? INTCSS : KITCSS) + "\n" + READCSS[v.tpl === "int" ? "int" : "std"] + "\n" + printOverride(int ? ".ip" : ".pg");
+    if (view.kind === "parents") return { title: v.title.parents, css: css, body: parentsBody(v) };
+    var one = view.id ? v.staff.filter(function (pg) { return pg.id === view.id; })[0] : null;
+    return { title: one ? one.title : v.title.staff, css: css, body: staffBody(v, view.id) };
+  }
+
   // The layout input {student, wide, set} as title, style sheet and body.
   function kitParts(input) {
     var inp = input && typeof input === "object" ? input : {};
     var v = Core.content(inp.student, inp.set, inp.wide);
+    var view = viewOf(inp);
+    if (view.kind !== "plan") return readerParts(v, view);
     if (v.tpl === "int") {
       return {
         title: v.title.print,
-        css: "@page{size:A4 landscape;margin:0 0 7mm 0}\n" + INTCSS + "\n" + printOverride(".ip"),
+        css: "@page{size:A4 landscape;margin:0 0 7mm 0}\n" + pageFoot(v.credit, "7pt", 3.5) + "\n" + INTCSS + "\n" + printOverride(".ip"),
         body: intBody(v)
       };
     }
     return {
       title: v.title.print,
-      css: "@page{size:A4 " + (v.wide ? "landscape" : "portrait") + ";margin:0 0 8mm 0}\n" + KITCSS + "\n" + printOverride(".pg"),
+      css: "@page{size:A4 " + (v.wide ? "landscape" : "portrait") + ";margin:0 0 8mm 0}\n" + pageFoot(v.credit, "7.5pt", 4) + "\n" +
+        KITCSS + "\n" + printOverride(".pg"),
       body: stdBody(v, v.wide)
     };
   }

@@ -24,7 +24,7 @@ var PlanList = (function () {
     var ini = nm ? Array.from(nm)[0] : "?";
     var n = s.areas.length, parts = [];
     if (s.grade) parts.push("כיתה " + s.grade);
-    parts.push(n ? Markup.countWord(n, " תחום", " תחומים") : "עוד אין תחומים");
+    parts.push(n ? Markup.count(n, "areas") : "עוד אין תחומים");
     if (hasStatus(s)) { var r = Core.reached(s); parts.push("הושגו " + r.done + " מתוך " + r.all); }
     var yr = dueLine(s, today);
     return '<button type="button" class="si' + (on ? " on" : "") + (yr.late ? " late" : "") + '" data-s="' + esc(s.id) + '"' +
@@ -90,7 +90,11 @@ var PlanList = (function () {
 
   // Creates a plan, puts it first and makes it current; the name field gets the focus.
   function newPlan() {
-    if (!Editor.arrived()) return null;
+    if (!Editor.arrived()) {
+      // Over a damaged data file nothing is written until the teacher chooses what to bring back.
+      if (Editor.damage()) Backups.damaged();
+      return null;
+    }
     var next = Core.plan.newPlan(Editor.data());
     if (!next) {
       Base.toast("אפשר לשמור עד " + MAX + " תוכניות. כדי להוסיף תוכנית חדשה מוחקים קודם תוכנית ישנה (אפשר לשמור אותה לפני כן בגיבוי).", null, true);
@@ -133,14 +137,22 @@ var PlanList = (function () {
       (n.year ? "" : "ממלאים את שנת הלימודים, ") + "מעדכנים את קו הבסיס של כל תחום.");
   }
 
+  // Deletes the current plan after a confirmation; the message that follows
+  // carries "↩ ביטול", which puts the plan back where it was.
   function remove() {
     var s = Editor.plan();
     if (!s) return;
-    Base.ask("למחוק את התוכנית של " + (s.name || "התלמיד/ה") + "?",
-      "התוכנית תימחק. אפשר לשחזר מהגיבוי האוטומטי.", "מחיקה", function () {
+    var who = s.name || "התלמיד/ה";
+    Base.ask("למחוק את התוכנית של " + who + "?",
+      "אפשר לבטל מיד אחרי המחיקה, ואחר כך להחזיר את התוכנית מ\"היסטוריה\" בחלון הגיבוי.", "מחיקה", function () {
         var now = Editor.still(s);
-        Editor.replace(Core.plan.deletePlan(Editor.data(), now ? now.id : null), true);
+        if (!now) return;
+        var at = Editor.data().students.indexOf(now);
+        Editor.replace(Core.plan.deletePlan(Editor.data(), now.id), true);
         drawAll();
+        Base.toast("התוכנית של " + who + " נמחקה.", [{ label: "↩ ביטול", run: function () {
+          if (Editor.bringBack(now, at)) drawAll();
+        } }]);
       });
   }
 

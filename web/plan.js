@@ -13,7 +13,8 @@ var Core = (function (Core, LIB) {
   var LIMITS = { plans: 500, areas: 12, objs: 12, staff: 8 };
   var COPY_TAIL = " - עותק";
   var NAME_MAX = 60;
-  var DETAILS = ["name", "grade", "school", "year", "from", "to", "date", "writer", "notes"];
+  var DETAILS = ["name", "grade", "school", "year", "from", "to", "date", "writer", "notes",
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs"];
   var OBJ_TEXTS = ["t", "m", "when"];
   var STAFF_TEXTS = ["label", "name"];
 
@@ -128,8 +129,9 @@ var Core = (function (Core, LIB) {
 
   // ---- the pupil ---------------------------------------------------------
 
+  // The same value again (a field's change event after its input events) is no change.
   function setDetail(s, key, value) {
-    return DETAILS.indexOf(key) < 0 ? s : put(s, key, value);
+    return DETAILS.indexOf(key) < 0 || s[key] === value ? s : put(s, key, value);
   }
 
   // Library objective texts and measures that still read as the other gender

@@ -41,7 +41,57 @@ std::int64_t spanOf(const DocCell& c) {
     return std::clamp<std::int64_t>(c.span, 1, kMaxColumns);
 }
 
+std::uint32_t be16(std::string_view b, std::size_t i) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])) << 8) |
+           static_cast<unsigned char>(b[i + 1]);
+}
+
+std::uint32_t be32(std::string_view b, std::size_t i) {
+    return (be16(b, i) << 16) | be16(b, i + 2);
+}
+
 }  // namespace
+
+PixelSize imageSize(std::string_view b) {
+    // PNG: the signature, then the IHDR chunk with width and height.
+    if (b.size() >= 24 && b.substr(0, 8) == "\x89PNG\r\n\x1a\n" && b.substr(12, 4) == "IHDR")
+        return {static_cast<std::int64_t>(be32(b, 16)), static_cast<std::int64_t>(be32(b, 20))};
+    // JPEG: walk the segments to the first start-of-frame marker.
+    if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF ||
+        static_cast<unsigned char>(b[1]) != 0xD8)
+        return {};
+    std::size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (static_cast<unsigned char>(b[i]) != 0xFF) return {};
+        const unsigned marker = static_cast<unsigned char>(b[i + 1]);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        const std::size_t len = be16(b, i + 2);
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                         marker != 0xCC;
+        if (sof) {
+            if (i + 9 > b.size()) return {};
+            return {static_cast<std::int64_t>(be16(b, i + 7)),
+                    static_cast<std::int64_t>(be16(b, i + 5))};
+        }
+        if (len < 2) return {};
+        i += 2 + len;
+    }
+    return {};
+}
+
+PixelSize fitInside(PixelSize px, std::int64_t w, std::int64_t h) {
+    if (px.w <= 0 || px.h <= 0) return {w, h};
+    // The box's own proportions against the picture's, in whole numbers.
+    if (px.w * h >= px.h * w) return {w, std::max<std::int64_t>(1, (w * px.h * 2 + px.w) / (2 * px.w))};
+    return {std::max<std::int64_t>(1, (h * px.w * 2 + px.h) / (2 * px.h)), h};
+}
 
 PageSize pageSize(bool wide) {
     return wide ? PageSize{16838, 11906, true} : PageSize{11906, 16838, false};
@@ -123,26 +173,33 @@ void picXML(std::string& out, WriteState& st, const DocRun& run) {
     if (ext.empty() || url.empty() || url.find('\n') != std::string_view::npos) return;
     std::string bytes;
     if (!decodeBase64(url, bytes) || bytes.empty()) return;
-    st.pictures.push_back({std::string(ext), std::move(bytes)});
-    const auto n = static_cast<std::int64_t>(st.pictures.size());
-
-    std::int64_t w = run.w >= 1 && run.w <= 500 ? run.w : 80;
-    std::int64_t h = run.h >= 1 && run.h <= 700 ? run.h : w;
-    std::int64_t cx = w * kEmuPerPoint, cy = h * kEmuPerPoint;
+    // The box the picture is fitted into, in EMU so the fit keeps its
+    // proportions to well within a point.
+    std::int64_t bw = run.w >= 1 && run.w <= 500 ? run.w : 80;
+    std::int64_t bh = run.h >= 1 && run.h <= 700 ? run.h : bw;
+    const PixelSize fit = fitInside(imageSize(bytes), bw * kEmuPerPoint, bh * kEmuPerPoint);
+    const std::int64_t cx = fit.w, cy = fit.h;
+    std::size_t index = 0;
+    while (index < st.pictures.size() && st.pictures[index].bytes != bytes) ++index;
+    if (index == st.pictures.size()) st.pictures.push_back({std::string(ext), std::move(bytes)});
+    ext = st.pictures[index].ext;
+    const auto n = static_cast<std::int64_t>(index + 1);
+    // Drawing ids are unique per use, the picture part is shared.
+    const auto use = static_cast<std::int64_t>(++st.drawings);
 
     out += "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent";
     attr(out, "cx", cx);
     attr(out, "cy", cy);
     out += "/><wp:docPr";
-    attr(out, "id", n);
+    attr(out, "id", use);
     out += " name=\"Picture ";
-    appendInt(out, n);
+    appendInt(out, use);
     out +=
         "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
         "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
         "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
         "<pic:nvPicPr><pic:cNvPr";
-    attr(out, "id", n);
+    attr(out, "id", use);
     out += " name=\"pic";
     appendInt(out, n);
     out += '.';
@@ -216,7 +273,9 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
     const std::vector<DocRun> noRuns;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const auto& row = table.rows[r];
-        const bool keep = table.keep && r + 1 < table.rows.size();
+        const bool last = r + 1 == table.rows.size();
+        const bool keep = last ? table.next
+                               : table.keep || static_cast<std::int64_t>(r) < table.lead;
         out += "<w:tr><w:trPr><w:cantSplit/>";
         if (r == 0 && table.head) out += "<w:tblHeader/>";
         if (table.height > 0) {
@@ -265,7 +324,7 @@ void tableXML(std::string& out, WriteState& st, const DocBlock& table) {
         if (out.size() > st.limit) return;  // the caller reports the document as too large
     }
     out += "</w:tbl>";
-    paraXMLKeep(out, st, noRuns, "", "", 12, 4, false);
+    paraXMLKeep(out, st, noRuns, "", "", 12, 4, table.next);
 }
 
 void blockXML(std::string& out, WriteState& st, const DocBlock& block) {

@@ -131,6 +131,8 @@ Result read(const Value& v, DocBlock& out) {
         if (k == "space") return read(m, out.space);
         if (k == "keep") return read(m, out.keep);
         if (k == "center") return read(m, out.center);
+        if (k == "lead") return read(m, out.lead);
+        if (k == "next") return read(m, out.next);
         return {};
     });
 }
@@ -140,6 +142,7 @@ Result read(const Value& v, Doc& out) {
     return members(v, [&](std::string_view k, const Value& m) -> Result {
         if (k == "title") return read(m, out.title);
         if (k == "credit") return read(m, out.credit);
+        if (k == "author") return read(m, out.author);
         if (k == "blocks") return read(m, out.blocks);
         if (k == "wide") return read(m, out.wide);
         return {};

@@ -43,11 +43,17 @@ struct DocBlock {
     std::int64_t space = 0;
     bool keep = false;
     bool center = false;
+    // Tables: the number of leading rows (the header rows) kept on the page
+    // of the row after them, so a table never starts at the foot of a page.
+    std::int64_t lead = 0;
+    // Tables: the last row stays on the page where the block after it starts.
+    bool next = false;
 };
 
 struct Doc {
     std::string title;
     std::string credit;
+    std::string author;  // the document's author; empty: the product
     std::vector<DocBlock> blocks;
     bool wide = false;
 };

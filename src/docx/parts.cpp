@@ -72,6 +72,7 @@ std::string documentRelsXML(const WriteState& st) {
 std::string documentXML(WriteState& st, const Doc& doc) {
     st.wide = doc.wide;
     st.pictures.clear();
+    st.drawings = 0;
     std::string out(kDecl);
     out += "<w:document xmlns:w=\"";
     out += kW;
@@ -82,6 +83,20 @@ std::string documentXML(WriteState& st, const Doc& doc) {
     for (const DocBlock& b : doc.blocks) {
         blockXML(out, st, b);
         if (out.size() > st.limit) return out;
+    }
+    // The body cannot end with a table, so a table is followed by a spacer
+    // paragraph; at the very end that paragraph alone could push onto an
+    // empty last page, so there it is made one twentieth of a point tall.
+    if (!doc.blocks.empty() && doc.blocks.back().t == "table") {
+        std::string spacer;
+        WriteState none;
+        paraXMLKeep(spacer, none, {}, "", "", 12, 4, false);
+        if (out.ends_with(spacer)) {
+            out.resize(out.size() - spacer.size());
+            out +=
+                "<w:p><w:pPr><w:bidi/><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" "
+                "w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr></w:pPr></w:p>";
+        }
     }
     const PageSize page = pageSize(doc.wide);
     out += "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rFoot\"/><w:pgSz w:w=\"";
@@ -124,18 +139,55 @@ std::string stylesXML() {
     return out;
 }
 
+namespace {
+
+// A run of footer text in the credit's looks.
+void footerRun(std::string& out, std::string_view text) {
+    DocRun r;
+    r.text = std::string(text);
+    r.color = "7A7A86";
+    r.size = 9;
+    WriteState none;  // the footer holds text only
+    runXML(out, none, r, 9);
+}
+
+// A field (PAGE, NUMPAGES) that Word and other readers fill in on every page;
+// "1" stands in until they do.
+void footerField(std::string& out, std::string_view instr) {
+    static constexpr std::string_view kRun =
+        "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/>"
+        "<w:color w:val=\"7A7A86\"/><w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/><w:rtl/></w:rPr>";
+    out += kRun;
+    out += "<w:fldChar w:fldCharType=\"begin\"/></w:r>";
+    out += kRun;
+    out += "<w:instrText xml:space=\"preserve\"> ";
+    out += instr;
+    out += " </w:instrText></w:r>";
+    out += kRun;
+    out += "<w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    out += kRun;
+    out += "<w:t>1</w:t></w:r>";
+    out += kRun;
+    out += "<w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
+
+}  // namespace
+
 std::string footerXML(const Doc& doc) {
-    WriteState none;  // the credit is text only
+    // One centred line: the credit, then "עמוד X מתוך Y", as on the printed pages.
     std::string out(kDecl);
     out += "<w:ftr xmlns:w=\"";
     out += kW;
-    out += "\">";
-    DocRun credit;
-    credit.text = doc.credit;
-    credit.color = "7A7A86";
-    credit.size = 9;
-    paraXMLKeep(out, none, {credit}, "", "center", 9, 0, false);
-    out += "</w:ftr>";
+    out += "\"><w:p><w:pPr><w:bidi/><w:spacing w:before=\"0\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr>";
+    if (!doc.credit.empty()) {
+        footerRun(out, doc.credit);
+        footerRun(out, " \u00B7 ");
+    }
+    footerRun(out, "\u05E2\u05DE\u05D5\u05D3 ");  // "עמוד "
+    footerField(out, "PAGE");
+    footerRun(out, " \u05DE\u05EA\u05D5\u05DA ");  // " מתוך "
+    footerField(out, "NUMPAGES");
+    out += "</w:p></w:ftr>";
     return out;
 }
 
@@ -153,7 +205,8 @@ std::string coreXML(const Doc& doc, std::chrono::sys_seconds now) {
         " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n<dc:title>";
     xmlText(out, doc.title);
     out += "</dc:title><dc:creator>";
-    xmlText(out, std::string(kProduct) + " \u00B7 " + std::string(kMaker));
+    xmlText(out, doc.author.empty() ? std::string(kProduct) + " \u00B7 " + std::string(kMaker)
+                                    : doc.author);
     out += "</dc:creator>\n<dcterms:created xsi:type=\"dcterms:W3CDTF\">";
     out += stamp;
     out += "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">";

@@ -14,17 +14,30 @@
 
 namespace pravik::docx {
 
-// A picture met while writing the body, numbered from 1 in order.
+// A picture met while writing the body, numbered from 1 in order. One
+// picture used several times is stored once.
 struct Picture {
     std::string ext;    // "png" or "jpg"
     std::string bytes;  // the decoded file
 };
+
+// The pixel size of a PNG or JPEG file; {0, 0} when it cannot be read.
+struct PixelSize {
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+};
+PixelSize imageSize(std::string_view bytes);
+
+// The extent of a picture of `px` pixels fitted inside a box of w by h,
+// keeping its proportions; the whole box when the size is unknown.
+PixelSize fitInside(PixelSize px, std::int64_t w, std::int64_t h);
 
 // Everything one call of `makeDocx` accumulates. Each call owns its own, so
 // exports running at the same time never see each other's pictures.
 struct WriteState {
     bool wide = false;  // landscape pages: the tables get the wider text width
     std::vector<Picture> pictures;
+    std::size_t drawings = 0;  // pictures placed so far, each with its own drawing id
     // The body stops growing past this many bytes and the export fails: a
     // few bytes of model (empty rows under a wide row) can ask for a huge
     // body, and Word opens no package near this size anyway.

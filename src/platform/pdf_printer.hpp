@@ -23,6 +23,16 @@ inline constexpr std::string_view kPartSuffix = ".part.pdf";
 // with the program, and is killed after 120 s (PRAVIK_PDF_TIMEOUT_MS shortens
 // that for tests). The error is Fault::NoPdfBrowser, Fault::PdfFailed, or the
 // system's text of a failed move.
-std::expected<void, Error> printPDF(const std::string& url, const std::filesystem::path& out);
+// `author`, when not empty, becomes the file's author: the browser sets only
+// the title (from the page's <title>), so the author is added afterwards.
+std::expected<void, Error> printPDF(const std::string& url, const std::filesystem::path& out,
+                                    std::string_view author = {});
+
+// Adds /Author to the document information of a finished PDF as an
+// incremental update appended to the file (a new version of the information
+// object with everything it held, a cross-reference section for it and a
+// trailer pointing back at the previous one). False, with the file left as
+// it was, when its trailer or information object cannot be read.
+bool setPdfAuthor(const std::filesystem::path& pdf, std::string_view author);
 
 }  // namespace pravik::platform

@@ -129,7 +129,15 @@ Response envelope(const Operation& op, Request& req) {
         // The user reads the Hebrew message; the system's text, which may
         // name paths, goes to the log.
         if (!r.error().system.empty()) logLine(req.path + ": " + r.error().system);
-        return jsonAnswer(400, json::errorObject(r.error().message()));
+        std::string body = json::errorObject(r.error().message());
+        if (!r.error().extra.empty()) {
+            body.pop_back();
+            (body += ',') += r.error().extra;
+            body += '}';
+        }
+        // A save refused because the stored data is not what it started from.
+        bool conflict = r.error().fault == Fault::Stale || r.error().fault == Fault::DataDamaged;
+        return jsonAnswer(conflict ? 409 : 400, std::move(body));
     }
     if (*r) return jsonAnswer(200, std::move(**r));
     return jsonAnswer(200, "{\"ok\":true}");
@@ -185,6 +193,11 @@ Handler handler(std::function<void()> quit) {
         {"/api/accept", getPost, needsToken, Json{opAccept}},
         {"/api/draft", getPost, needsToken, Json{opDraft}},
         {"/api/data", getPost, needsToken, Json{opData}},
+        {"/api/rev", getPost, needsToken, Json{opRev}},
+        {"/api/plan", getPost, needsToken, Json{opPlan}},
+        {"/api/settings", getPost, needsToken, Json{opSettings}},
+        {"/api/history", getPost, needsToken, Json{opHistory}},
+        {"/api/historyread", getPost, needsToken, Json{opHistoryRead}},
         {"/api/backupfile", getPost, needsToken, Json{opBackupFile}},
         {"/api/csv", getPost, needsToken, Json{opCsv}},
         {"/api/backups", getPost, needsToken, Json{opBackups}},

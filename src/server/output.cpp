@@ -83,7 +83,10 @@ Result opPdf(Request& req) {
     if (!out.path()) return fail(Fault::PdfFailed);
     // No "auto=1": the headless page must neither open a dialog nor close itself.
     std::string url = "http://" + listenAddress() + "/kit?job=" + id;
-    if (auto r = platform::printPDF(url, *out.path()); !r) return std::unexpected(r.error());
+    // The writer of the plan, for the file's document properties; optional.
+    std::string author;
+    (void)json::getString(*m, "author", author);
+    if (auto r = platform::printPDF(url, *out.path(), author); !r) return std::unexpected(r.error());
     platform::openFile(*out.path());
     return pathAnswer(*out.path());
 }

@@ -17,7 +17,8 @@ struct Prefs {
     std::map<std::string, bool> seen;  // announcement id → dismissed
 };
 
-// The stored preferences; the defaults when the file is missing or unreadable.
+// The stored preferences; the defaults when the file is missing or cannot be
+// read. A damaged file is kept aside and replaced by what could be read of it.
 Prefs readPrefs();
 
 // Reads, changes and writes the preferences as one step. The error is the

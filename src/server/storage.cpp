@@ -13,9 +13,13 @@
 #include "app/identity.hpp"
 #include "platform/pdf_printer.hpp"
 #include "platform/platform.hpp"
+#include "server/data_file.hpp"
+#include "server/data_text.hpp"
 #include "server/file_names.hpp"
+#include "server/history.hpp"
 #include "util/atomic_file.hpp"
 #include "util/json.hpp"
+#include "util/json_scan.hpp"
 #include "util/text.hpp"
 
 namespace pravik::server {
@@ -53,6 +57,63 @@ void trimBackups() {
         std::error_code ec;
         fs::remove(backupDir() / names[i], ec);
     }
+}
+
+// The day's backup: the data as it stood after the first save of the day.
+void dayBackup(std::string_view v) {
+    fs::path backup = backupDir() / ("data-" + dayStamp() + ".json");
+    if (files::absent(backup)) {
+        (void)files::writeFileAtomic(backup, v);
+        trimBackups();
+    }
+}
+
+std::unexpected<Error> refused(Fault f, const std::string& rev) {
+    return std::unexpected(Error{f, {}, "\"rev\":" + json::quote(rev)});
+}
+
+// A new text of data.json, written and remembered; its revision.
+std::expected<std::string, Error> commit(std::string_view text) {
+    if (auto r = files::writeFileAtomic(dataPath(), text); !r) return std::unexpected(r.error());
+    std::string rev = revisionOf(text);
+    wroteDataFile(rev);
+    dayBackup(text);
+    return rev;
+}
+
+// The stored data for a change of a part of it: read whole, over the base
+// revision, and sound.
+std::expected<DataFile, Error> dataToChange(std::string_view base) {
+    auto f = readDataFile(true);
+    if (!f) return std::unexpected(f.error());
+    if (f->rev != base) return refused(Fault::Stale, f->rev);
+    if (f->damaged) return refused(Fault::DataDamaged, f->rev);
+    return f;
+}
+
+// The stored text that a change of one part goes into: the stored document,
+// or none yet. A stored value that is no object (which the page loads as empty
+// data) is kept aside first, like a damaged file.
+std::expected<std::string_view, Error> documentOf(const DataFile& f) {
+    if (!f.present) return "";
+    // A sound value that begins with "{" is an object.
+    std::size_t at = json::valueStart(f.text);
+    if (at < f.text.size() && f.text[at] == '{') return std::string_view(f.text);
+    if (auto k = keepDamaged(f.text); !k) return std::unexpected(k.error());
+    return "";
+}
+
+// A snapshot before a step that a teacher may want to undo: when it cannot
+// be taken, the step is not made.
+std::expected<void, Error> snapshotBefore(const DataFile& f, Step step) {
+    if (!f.present || f.damaged) return {};
+    auto r = takeSnapshot(f.text, step);
+    if (!r && step == Step::Typing) {
+        // A plan save goes on without it: the history is kept at the next.
+        logLine("history: " + r.error().system);
+        return {};
+    }
+    return r;
 }
 
 fs::path outputFolder() {
@@ -98,6 +159,8 @@ void startStorage() {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         removeLeftovers(config, configLeftover);
         removeLeftovers(backupDir(), backupLeftover);
+        removeLeftovers(historyDir(), files::isTempName);
+        removeLeftovers(historyDir() / "pieces", files::isTempName);
         removeLeftovers(outputFolder(), outputLeftover);
     }
     while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
@@ -127,14 +190,48 @@ std::optional<std::string> readJSONFile(const fs::path& path) {
     return text;
 }
 
-std::expected<void, Error> saveData(std::string_view body) {
+std::expected<std::string, Error> saveData(std::string_view body,
+                                           std::optional<std::string_view> base,
+                                           std::optional<std::string_view> stepText) {
+    std::optional<Step> step;
+    if (stepText) {
+        step = stepNamed(*stepText);
+        if (!step || *step == Step::Typing || *step == Step::Delete || *step == Step::Settings)
+            return fail(Fault::BadBody);
+    }
     std::string_view whole = json::trimSpace(json::dropBom(body));
+    // A small body is checked before anything else happens; a large one
+    // while its bytes go to disk.
+    std::optional<std::string_view> checked;
+    if (whole.size() < kSpeculateFrom) {
+        checked = json::firstValue(body);
+        if (!checked) return fail(Fault::BadBody);
+    }
     std::lock_guard lock(g_dataMu);
+    auto stored = readDataFile(false);
+    if (!stored && base) return std::unexpected(stored.error());
+    if (stored) {
+        if (base && stored->rev != *base) return refused(Fault::Stale, stored->rev);
+        if (stored->present && !stored->hasText && (stored->damaged || step || typingDue())) {
+            std::string rev = stored->rev;
+            stored = readDataFile(true);
+            if (!stored) return std::unexpected(stored.error());
+            if (base && stored->rev != rev) return refused(Fault::Stale, stored->rev);
+        }
+        if (stored->damaged) {
+            // Its bytes go aside before anything replaces them; over a base,
+            // only a step that brings data back replaces them.
+            if (base && !step) return refused(Fault::DataDamaged, stored->rev);
+            if (auto k = keepDamaged(stored->text); !k) return std::unexpected(k.error());
+        } else if (auto r = snapshotBefore(*stored, step.value_or(Step::Typing)); !r) {
+            return std::unexpected(r.error());
+        }
+    }
     std::string_view v = whole;
     bool written = false;
-    if (whole.size() >= kSpeculateFrom) {
-        // The usual save is one whole value: validate it while its bytes go
-        // to disk; the rename waits for the verdict.
+    if (!checked) {
+        // The usual large save is one whole value: validate it while its
+        // bytes go to disk; the rename waits for the verdict.
         auto verdict =
             std::async(std::launch::async, [whole] { return json::isWholeValue(whole); });
         auto r = files::writeFileAtomic(dataPath(), whole, [&] { return verdict.get(); });
@@ -142,19 +239,68 @@ std::expected<void, Error> saveData(std::string_view body) {
             written = true;
         else if (r.error().fault != Fault::NotCommitted && verdict.valid() && verdict.get())
             return std::unexpected(r.error());
+        if (!written) {
+            checked = json::firstValue(body);
+            if (!checked) return fail(Fault::BadBody);
+        }
     }
     if (!written) {
-        auto first = json::firstValue(body);
-        if (!first) return fail(Fault::BadBody);
-        v = *first;
+        v = *checked;
         if (auto r = files::writeFileAtomic(dataPath(), v); !r) return std::unexpected(r.error());
     }
-    fs::path backup = backupDir() / ("data-" + dayStamp() + ".json");
-    if (files::absent(backup)) {
-        (void)files::writeFileAtomic(backup, v);
-        trimBackups();
-    }
-    return {};
+    std::string rev = revisionOf(v);
+    wroteDataFile(rev);
+    dayBackup(v);
+    return rev;
+}
+
+std::expected<std::string, Error> savePlan(std::string_view base, std::string_view plan,
+                                           std::string_view id,
+                                           std::optional<std::string_view> cur) {
+    std::lock_guard lock(g_dataMu);
+    auto f = dataToChange(base);
+    if (!f) return std::unexpected(f.error());
+    auto doc = documentOf(*f);
+    if (!doc) return std::unexpected(doc.error());
+    auto next = data::putPlan(*doc, plan, id, cur);
+    if (!next) return refused(Fault::DataDamaged, f->rev);
+    if (f->present && *next == f->text) return f->rev;
+    if (auto r = snapshotBefore(*f, Step::Typing); !r) return std::unexpected(r.error());
+    return commit(*next);
+}
+
+std::expected<std::string, Error> deletePlan(std::string_view base, std::string_view id,
+                                             std::optional<std::string_view> cur) {
+    std::lock_guard lock(g_dataMu);
+    auto f = dataToChange(base);
+    if (!f) return std::unexpected(f.error());
+    if (!f->present) return f->rev;
+    bool removed = false;
+    auto next = data::dropPlan(f->text, id, cur, removed);
+    if (!next) return f->rev;  // a value that is no object: no plan to remove
+    if (*next == f->text) return f->rev;
+    if (auto r = snapshotBefore(*f, removed ? Step::Delete : Step::Typing); !r)
+        return std::unexpected(r.error());
+    return commit(*next);
+}
+
+std::expected<std::string, Error> saveSettings(std::string_view base, std::string_view set) {
+    std::lock_guard lock(g_dataMu);
+    auto f = dataToChange(base);
+    if (!f) return std::unexpected(f.error());
+    auto doc = documentOf(*f);
+    if (!doc) return std::unexpected(doc.error());
+    auto next = data::putMember(*doc, "set", set);
+    if (!next) return refused(Fault::DataDamaged, f->rev);
+    if (f->present && *next == f->text) return f->rev;
+    if (auto r = snapshotBefore(*f, Step::Settings); !r) return std::unexpected(r.error());
+    return commit(*next);
+}
+
+std::expected<std::string, Error> dataRevision() {
+    auto f = readDataFile(false);
+    if (!f) return std::unexpected(f.error());
+    return f->rev;
 }
 
 std::vector<Backup> listBackups() {
@@ -164,9 +310,10 @@ std::vector<Backup> listBackups() {
         const std::string& n = *it;
         if (n.size() < 10 || n.rfind("data-", 0) != 0 || n.compare(n.size() - 5, 5, ".json") != 0)
             continue;
-        std::error_code ec;
-        auto size = fs::file_size(backupDir() / n, ec);
-        out.push_back({n.substr(5, n.size() - 10), ec ? 0 : size});
+        struct stat st;
+        bool ok = ::stat((backupDir() / n).c_str(), &st) == 0;
+        out.push_back({n.substr(5, n.size() - 10), ok ? static_cast<std::uintmax_t>(st.st_size) : 0,
+                       ok ? localTime(st.st_mtime, "%Y-%m-%dT%H:%M:%S") : ""});
     }
     return out;
 }
@@ -190,13 +337,16 @@ std::string pathAnswer(const fs::path& path) {
     return json::ObjectText().text("path", path.string()).str();
 }
 
-std::string dayStamp() {
-    std::time_t t = std::time(nullptr);
+std::string localTime(std::time_t t, const char* format) {
     std::tm tm{};
     localtime_r(&t, &tm);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    return buf;
+    char buf[64];
+    std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+    return std::string(buf, n);
+}
+
+std::string dayStamp() {
+    return localTime(std::time(nullptr), "%Y-%m-%d");
 }
 
 }  // namespace pravik::server

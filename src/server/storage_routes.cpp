@@ -2,12 +2,15 @@
 
 #include "app/identity.hpp"
 #include "platform/platform.hpp"
+#include "server/data_file.hpp"
 #include "server/file_names.hpp"
 #include "server/front_door.hpp"
+#include "server/history.hpp"
 #include "server/prefs.hpp"
 #include "server/storage.hpp"
 #include "util/atomic_file.hpp"
 #include "util/json.hpp"
+#include "util/json_scan.hpp"
 
 namespace pravik::server {
 
@@ -28,17 +31,113 @@ void appendStored(std::string& out, const fs::path& path) {
     out += "null";
 }
 
+// A parameter of the query, told apart from one that is missing: the revision
+// of no data is "".
+std::optional<std::string> queryParam(const Request& req, std::string_view key) {
+    std::string_view q = req.query;
+    while (!q.empty()) {
+        std::string_view pair = q.substr(0, q.find('&'));
+        if (pair.substr(0, pair.find('=')) == key) return req.queryValue(key);
+        if (pair.size() == q.size()) break;
+        q.remove_prefix(pair.size() + 1);
+    }
+    return std::nullopt;
+}
+
+// A member of the body that must be there with the kind given.
+const json::Member* take(const std::map<std::string, json::Member>& m, const std::string& key,
+                         json::Member::Kind kind) {
+    auto it = m.find(key);
+    return it != m.end() && it->second.kind == kind ? &it->second : nullptr;
+}
+
+Result revAnswer(const std::expected<std::string, Error>& rev) {
+    if (!rev) return std::unexpected(rev.error());
+    return json::ObjectText().text("rev", *rev).str();
+}
+
+// The id of a plan: its top-level "id", a text that is not empty.
+std::optional<std::string> planId(std::string_view plan) {
+    auto members = json::objectMembers(plan, 0);
+    if (!members) return std::nullopt;
+    const json::MemberSpan* id = json::lastMember(*members, "id");
+    if (!id || plan[id->value.begin] != '"') return std::nullopt;
+    auto s = json::stringAt(plan, id->value.begin);
+    if (!s || s->empty()) return std::nullopt;
+    return s;
+}
+
 }  // namespace
 
 Result opState(Request&) {
     json::ObjectText answer;
     answer.raw("prefs", prefsJSON(readPrefs(), false));
     appendStored(answer.slot("draft"), draftPath());
-    appendStored(answer.slot("data"), dataPath());
+    std::optional<Kept> damaged;
+    std::string rev = appendDataFile(answer.slot("data"), damaged, kAnswerTail);
+    answer.text("rev", rev);
+    if (damaged)
+        answer.raw("damaged",
+                   json::ObjectText().text("kept", damaged->name).text("at", damaged->at).str());
+    else
+        answer.raw("damaged", "null");
     answer.text("folder", AppIdentity::folder)
         .text("version", AppIdentity::appVersion)
         .text("docs", outputDir().string());
     return std::move(answer).take();
+}
+
+Result opRev(Request&) {
+    return revAnswer(dataRevision());
+}
+
+Result opPlan(Request& req) {
+    auto m = decodeBody(req);
+    if (!m) return fail(Fault::BadBody);
+    const json::Member* base = take(*m, "base", json::Member::Kind::String);
+    const json::Member* plan = take(*m, "plan", json::Member::Kind::Object);
+    const json::Member* del = take(*m, "delete", json::Member::Kind::String);
+    std::optional<std::string_view> cur;
+    if (m->contains("cur")) {
+        const json::Member* c = take(*m, "cur", json::Member::Kind::String);
+        if (!c) return fail(Fault::BadBody);
+        cur = c->raw;
+    }
+    if (!base || !plan == !del) return fail(Fault::BadBody);
+    if (del) return revAnswer(deletePlan(base->text, del->text, cur));
+    auto id = planId(plan->raw);
+    if (!id) return fail(Fault::BadBody);
+    return revAnswer(savePlan(base->text, plan->raw, *id, cur));
+}
+
+Result opSettings(Request& req) {
+    auto m = decodeBody(req);
+    if (!m) return fail(Fault::BadBody);
+    const json::Member* base = take(*m, "base", json::Member::Kind::String);
+    const json::Member* set = take(*m, "set", json::Member::Kind::Object);
+    if (!base || !set) return fail(Fault::BadBody);
+    return revAnswer(saveSettings(base->text, set->raw));
+}
+
+Result opHistory(Request&) {
+    std::vector<std::string> items;
+    for (const Snapshot& s : listSnapshots())
+        items.push_back(json::ObjectText()
+                            .text("id", s.id)
+                            .text("at", s.at)
+                            .text("step", s.step)
+                            .number("plans", s.plans)
+                            .str());
+    return json::arrayOf(items);
+}
+
+Result opHistoryRead(Request& req) {
+    auto m = decodeBody(req);
+    std::string id;
+    if (!m || !json::getString(*m, "id", id)) return fail(Fault::NotFound);
+    auto v = readSnapshot(id);
+    if (!v) return fail(Fault::NotFound);
+    return *v;
 }
 
 Result opAccept(Request&) {
@@ -57,14 +156,14 @@ Result opDraft(Request& req) {
 Result opData(Request& req) {
     if (req.readBody) req.readBody();
     if (req.bodyTooLarge || req.bodyFailed) return fail(Fault::BadBody);
-    if (auto r = saveData(req.body); !r) return std::unexpected(r.error());
-    return Value{};
+    return revAnswer(saveData(req.body, queryParam(req, "base"), queryParam(req, "step")));
 }
 
 Result opBackups(Request&) {
     std::vector<std::string> items;
     for (const Backup& b : listBackups())
-        items.push_back(json::ObjectText().text("day", b.day).number("size", b.size).str());
+        items.push_back(
+            json::ObjectText().text("day", b.day).number("size", b.size).text("at", b.at).str());
     return json::arrayOf(items);
 }
 

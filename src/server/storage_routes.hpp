@@ -9,6 +9,11 @@ Result opState(Request&);       // /api/state
 Result opAccept(Request&);      // /api/accept
 Result opDraft(Request&);       // /api/draft
 Result opData(Request&);        // /api/data
+Result opRev(Request&);         // /api/rev
+Result opPlan(Request&);        // /api/plan
+Result opSettings(Request&);    // /api/settings
+Result opHistory(Request&);     // /api/history
+Result opHistoryRead(Request&); // /api/historyread
 Result opBackups(Request&);     // /api/backups
 Result opBackupRead(Request&);  // /api/backupread
 Result opBackupFile(Request&);  // /api/backupfile

@@ -144,12 +144,34 @@ std::optional<std::string> readFile(const fs::path& path) {
     return text;
 }
 
-bool appendFile(const fs::path& path, std::string& out, size_t spare) {
+namespace {
+FileId idOf(const struct stat& st) {
+    auto ns = [](const struct timespec& t) {
+        return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    };
+    return FileId{static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino),
+                  static_cast<unsigned long long>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+}  // namespace
+
+std::optional<FileId> fileId(const fs::path& path, bool* missing) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (missing) *missing = errno == ENOENT;
+        return std::nullopt;
+    }
+    if (missing) *missing = false;
+    return idOf(st);
+}
+
+bool appendFile(const fs::path& path, std::string& out, size_t spare, FileId* id) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     size_t at = out.size();
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && id) *id = idOf(st);
     // Room for the file as it is now and one byte more, so one read finds its
     // end; a file that grew meanwhile is read on in steps.
     size_t want = ok ? static_cast<size_t>(st.st_size) + 1 : 0;

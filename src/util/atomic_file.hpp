@@ -42,10 +42,23 @@ inline constexpr std::size_t kTempSuffixBytes = 21;
 // left behind by a killed run can go.
 bool isTempName(std::string_view name);
 
+// Which version of a file is at a name: a file replaced by a rename, or
+// changed in place, has another identity.
+struct FileId {
+    unsigned long long dev = 0, ino = 0, size = 0;
+    long long mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// The identity of the file at the path; nothing when there is none or it
+// cannot be looked up (`missing` tells the two apart).
+std::optional<FileId> fileId(const fs::path& path, bool* missing = nullptr);
+
 // Appends the whole file to `out` in one read, leaving at least `spare` bytes
 // of capacity after it (an answer built around a stored file is never moved);
-// false, with `out` as it was, when it cannot be read.
-bool appendFile(const fs::path& path, std::string& out, size_t spare = 0);
+// false, with `out` as it was, when it cannot be read. `id`, when given, gets
+// the identity of the file that was read.
+bool appendFile(const fs::path& path, std::string& out, size_t spare = 0, FileId* id = nullptr);
 
 // Writes `bytes` to a temporary file of this write's own beside `path`
 // (created new with 0644, never through a link), flushes it to disk, renames

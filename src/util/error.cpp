@@ -26,6 +26,10 @@ std::string_view Error::message() const {
         case Fault::PdfFailed:
             return "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print "
                    "to PDF\".";
+        case Fault::Stale:
+            return "הנתונים השתנו בחלון אחר";
+        case Fault::DataDamaged:
+            return "קובץ התוכניות פגום. הוא נשמר בצד, ואפשר לשחזר עותק קודם מהגיבוי או מההיסטוריה.";
         case Fault::System:
             break;
     }

@@ -17,12 +17,15 @@ enum class Fault : unsigned char {
     NoPdfBrowser,  // no browser to print a PDF with
     PdfFailed,     // the browser left no usable PDF
     NotCommitted,  // a write whose commit check said no
+    Stale,         // a save that names a revision of the data other than the stored one
+    DataDamaged,   // a change of a plan or the settings while the stored data cannot be read
     System,        // a failure of the system or a library with no fault of its own
 };
 
 struct Error {
     Fault fault = Fault::System;
     std::string system;  // the system's (or a library's) own text, for the log only
+    std::string extra = {};  // more members of the error answer, as JSON text ("\"rev\":\"…\"")
 
     // The text the user sees: always the fault's Hebrew message, never `system`
     // (which may name paths and is English).

@@ -174,18 +174,19 @@ TEST(DocxPackage, EmptyDocumentHoldsOnlyTheSection) {
 
 TEST(DocxPackage, FooterAndCoreCarryTheDocument) {
     const Doc d = twoPictures(true);
-    EXPECT_EQ(
-        footerXML(d),
-        std::string(kDecl) +
-            "<w:ftr "
-            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-            "main\"><w:p><w:pPr><w:bidi/>"
-            "<w:spacing w:before=\"0\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr>"
-            "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/><w:color "
-            "w:val=\"7A7A86\"/>"
-            "<w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/><w:rtl/></w:rPr>"
-            "<w:t xml:space=\"preserve\">נכתב ב-Pravik · "
-            "torvane.example</w:t></w:r></w:p></w:ftr>");
+    // The footer: the credit, "עמוד", the PAGE field, "מתוך", the NUMPAGES
+    // field, all in one centred right-to-left paragraph.
+    const std::string ftr = footerXML(d);
+    std::vector<std::string> order = {"נכתב ב-Pravik · torvane.example", " · ", "עמוד ", "fldCharType=\"begin\"", "> PAGE <", "fldCharType=\"end\"",
+                                      " מתוך ", "fldCharType=\"begin\"", "> NUMPAGES <",
+                                      "fldCharType=\"end\""};
+    std::size_t at = 0;
+    for (const std::string& w : order) {
+        at = ftr.find(w, at);
+        ASSERT_NE(at, std::string::npos) << w;
+    }
+    EXPECT_NE(ftr.find("<w:jc w:val=\"center\"/>"), std::string::npos);
+    EXPECT_EQ(ftr.find("<w:p>", ftr.find("<w:p>") + 1), std::string::npos) << "one paragraph";
     EXPECT_EQ(
         coreXML(d, kNoon),
         std::string(kDecl) +
@@ -200,6 +201,86 @@ TEST(DocxPackage, FooterAndCoreCarryTheDocument) {
             "<dcterms:modified "
             "xsi:type=\"dcterms:W3CDTF\">2025-03-14T12:05:09Z</dcterms:modified>\n"
             "</cp:coreProperties>");
+    Doc byWriter = d;
+    byWriter.author = "רונית <כהן>";
+    EXPECT_NE(coreXML(byWriter, kNoon).find("<dc:creator>רונית &lt;כהן&gt;</dc:creator>"),
+              std::string::npos);
+}
+
+TEST(DocxPackage, PicturesFitTheirBoxAndAreStoredOnce) {
+    // Pixel sizes read from the files themselves.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += std::string("\0\0\0\x0dIHDR", 8);
+    png += std::string("\0\0\x02\x58\0\0\0\x96", 8);  // 600 x 150
+    EXPECT_EQ(imageSize(png).w, 600);
+    EXPECT_EQ(imageSize(png).h, 150);
+    // JPEG: an APP0 segment, then a baseline frame of 40 x 300.
+    std::string jpg("\xFF\xD8\xFF\xE0\0\x04" "ab" "\xFF\xC0\0\x11\x08\x01\x2C\0\x28", 17);
+    EXPECT_EQ(imageSize(jpg).w, 40);
+    EXPECT_EQ(imageSize(jpg).h, 300);
+    EXPECT_EQ(imageSize("\xFF\xD8\xFF").w, 0);
+    EXPECT_EQ(imageSize("GIF89a").w, 0);
+
+    struct Case { PixelSize px; std::int64_t w, h, wantW, wantH; };
+    for (const Case& c : std::vector<Case>{
+             {{600, 150}, 90, 45, 90, 23},   // wide: full width, 22.5 rounds up
+             {{40, 300}, 90, 45, 6, 45},     // tall: full height
+             {{2, 1}, 90, 45, 90, 45},       // the box's own proportions
+             {{0, 0}, 90, 45, 90, 45},       // unknown: the whole box
+         }) {
+        const PixelSize got = fitInside(c.px, c.w, c.h);
+        EXPECT_EQ(got.w, c.wantW) << c.px.w << "x" << c.px.h;
+        EXPECT_EQ(got.h, c.wantH) << c.px.w << "x" << c.px.h;
+    }
+
+    // The same logo on three pages: one media part, three drawings.
+    Doc d;
+    DocRun logo;
+    logo.img = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAlgAAACWCAIAAAA=";
+    logo.w = 90;
+    logo.h = 45;
+    DocBlock p;
+    p.t = "p";
+    p.runs = {logo};
+    d.blocks = {p, p, p};
+    WriteState st;
+    const std::string body = documentXML(st, d);
+    ASSERT_EQ(st.pictures.size(), 1u);
+    std::size_t uses = 0;
+    for (std::size_t at = body.find("r:embed=\"img1\""); at != std::string::npos;
+         at = body.find("r:embed=\"img1\"", at + 1))
+        ++uses;
+    EXPECT_EQ(uses, 3u);
+    EXPECT_EQ(body.find("img2"), std::string::npos);
+    EXPECT_NE(body.find("docPr id=\"3\""), std::string::npos);
+    // 600 x 150 in a 90 x 45 pt box: 90 x 22.5 pt, in EMU.
+    EXPECT_NE(body.find("<wp:extent cx=\"1143000\" cy=\"285750\"/>"), std::string::npos);
+}
+
+TEST(DocxPackage, TablesKeepTheirLeadingRowsAndTheirLastRowWithTheNext) {
+    DocBlock t;
+    t.t = "table";
+    DocCell c;
+    c.paras = {{}};
+    t.rows = {{c}, {c}, {c}, {c}};
+    // The paragraph properties of each row in order, then of the spacer after the table.
+    auto keeps = [](const DocBlock& b) {
+        WriteState st;
+        std::string out;
+        tableXML(out, st, b);
+        std::vector<bool> got;
+        for (std::size_t at = out.find("<w:pPr>"); at != std::string::npos; at = out.find("<w:pPr>", at + 1))
+            got.push_back(out.compare(at + 7, 13, "<w:keepNext/>") == 0);
+        return got;
+    };
+    EXPECT_EQ(keeps(t), (std::vector<bool>{false, false, false, false, false}));
+    t.lead = 2;  // the header rows stay with the first body row
+    EXPECT_EQ(keeps(t), (std::vector<bool>{true, true, false, false, false}));
+    t.lead = 9;  // never the last row through `lead`
+    EXPECT_EQ(keeps(t), (std::vector<bool>{true, true, true, false, false}));
+    t.lead = 0;
+    t.next = true;  // the last row and the spacer stay with what follows
+    EXPECT_EQ(keeps(t), (std::vector<bool>{false, false, false, true, true}));
 }
 
 TEST(DocxPackage, CallsAtTheSameTimeKeepTheirOwnPictures) {

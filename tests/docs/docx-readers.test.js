@@ -183,7 +183,7 @@ test("a document with every block, Hebrew, two pictures, both orientations", asy
     assert.equal(d.pictures, 2);
     assert.equal(d.title, "תח״י - נועה כהן");
     assert.equal(d.author, "Pravik · Torvane");
-    assert.deepEqual(d.footer, ["נכתב בתוכנת פרביק"]);
+    assert.deepEqual(d.footer, ["נכתב בתוכנת פרביק · עמוד 1 מתוך 1"]);
     assert.equal(d.orient, i === 1 ? 1 : 0);
     assert.equal(d.width > d.height, i === 1);
     assert.ok(d.paras.includes("תוכנית חינוכית יחידנית"));
@@ -230,7 +230,7 @@ test("hostile text stays well formed and readable", async () => {
   const d = pythonDocx(file);
   const R = "\ufffd";
   assert.equal(d.title, "<title> & \"quotes\" " + R);
-  assert.deepEqual(d.footer, ["קרדיט <&>"]);
+  assert.deepEqual(d.footer, ["קרדיט <&> · עמוד 1 מתוך 1"]);
   const want = [
     "<script>alert(1)</script>",
     "R&D &amp; co",

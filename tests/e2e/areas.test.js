@@ -18,11 +18,12 @@ after(async () => { if (browser) await browser.close(); if (app) await app.stop(
 const plan = () => page.evaluate(() => JSON.parse(JSON.stringify(Editor.plan())));
 const blk = () => page.locator("#areas .area").first();
 const val = (sel) => blk().locator(sel).first().inputValue();
-// data.json holds exactly what the window holds.
+// data.json holds exactly the plans the window holds (saved by plan; the
+// settings are stored once they are first saved).
 async function stored() {
   await page.waitForTimeout(50);
-  const want = await page.evaluate(() => JSON.stringify(Editor.data()));
-  return h.waitData(app, (d) => JSON.stringify(d) === want, 3000);
+  const want = await page.evaluate(() => JSON.stringify([Editor.data().students, Editor.data().cur]));
+  return h.waitData(app, (d) => JSON.stringify([d.students, d.cur]) === want, 3000);
 }
 // Marks the block's DOM node; typing must leave the same node in place.
 const markBlock = () => page.evaluate(() => { document.querySelector("#areas .area").__kept = true; });
@@ -42,8 +43,8 @@ test("a plan with one domain: details, then the block as it first appears", asyn
   assert.equal(await page.locator("#areas .area").count(), 1);
   assert.equal(await blk().locator('[data-auto="base"]').textContent(), "מתעדכן לבד לפי הסימונים");
   assert.equal(await blk().locator("[data-chip=s]").count(), (await L()).str.length);
-  assert.equal(await page.textContent("#barInfo"), "1 תחום · 0 יעדים · 3 אנשי צוות");
-  assert.deepEqual(await page.locator("#sl .si small").allTextContents(), ["כיתה ג׳ · 1 תחום"]);
+  assert.equal(await page.textContent("#barInfo"), "תחום אחד · 0 יעדים · 3 אנשי צוות");
+  assert.deepEqual(await page.locator("#sl .si small").allTextContents(), ["כיתה ג׳ · תחום אחד"]);
   await stored();
 });
 
@@ -138,7 +139,7 @@ test("automatic objectives: from the marked difficulties, asking before a rebuil
   assert.equal(await blk().locator(".ob").count(), want.length);
   assert.equal(await blk().locator(".ob").first().locator('[data-of="when"]').inputValue(), "20.06.2027");
   assert.equal(await blk().locator(".ob").first().locator("[data-om]").count(), 3);
-  assert.equal(await page.textContent("#barInfo"), `1 תחום · ${want.length} יעדים · 3 אנשי צוות`);
+  assert.equal(await page.textContent("#barInfo"), `תחום אחד · ${want.length} יעדים · 3 אנשי צוות`);
   await stored();
 
   // With objectives there the build asks how; cancelling keeps the written objectives.
@@ -214,7 +215,7 @@ test("library select offers only unused objectives; free objective; editing; mov
   await blk().locator(".ob").nth(1).locator("[data-orm]").click();
   assert.equal(await page.textContent("#toastText"), "היעד נמחק.");
   assert.equal(await blk().locator(".ob").count(), 4);
-  assert.equal(await page.textContent("#barInfo"), "1 תחום · 4 יעדים · 3 אנשי צוות");
+  assert.equal(await page.textContent("#barInfo"), "תחום אחד · 4 יעדים · 3 אנשי צוות");
   assert.equal((await offered()).includes(before[1].lib), true, "a removed library objective is offered again");
   d = await stored();
   assert.equal(d.students[0].areas[0].objs.length, 4);
@@ -259,7 +260,7 @@ test("staff labels typed show in every method caption; at most 12 objectives; ar
   assert.equal(await page.textContent("#askText"), "קו הבסיס, המטרה והיעדים של התחום יימחקו.");
   await page.click("#askYes");
   assert.deepEqual((await plan()).areas.map((a) => a.d), ["read"]);
-  assert.deepEqual(await page.locator("#sl .si small").allTextContents(), ["כיתה ג׳ · 1 תחום"]);
+  assert.deepEqual(await page.locator("#sl .si small").allTextContents(), ["כיתה ג׳ · תחום אחד"]);
   assert.ok(lib.obj.length > 0);
   await stored();
 });

@@ -26,14 +26,15 @@ test("typing sends one save 500 ms after the last key; closing the window within
   await page.waitForFunction(() => document.activeElement.id === "fName");
   await h.waitData(app, (d) => d.students.length === 1);
   const sent = [];
-  page.on("request", (r) => { if (r.url().endsWith("/api/data")) sent.push({ at: Date.now(), body: r.postData() }); });
+  page.on("request", (r) => { if (r.url().endsWith("/api/plan")) sent.push({ at: Date.now(), body: r.postData() }); });
   await page.keyboard.type("אבגדהוזחטי", { delay: 30 });
   const lastKey = Date.now();
   await page.waitForTimeout(1300);
   assert.equal(sent.length, 1, "one save for the burst");
   const lag = sent[0].at - lastKey;
   assert.ok(lag >= 400 && lag < 1000, "sent about 500 ms after the last key, was " + lag);
-  assert.equal(JSON.parse(sent[0].body).students[0].name, "אבגדהוזחטי");
+  // The save carries that plan alone.
+  assert.equal(JSON.parse(sent[0].body).plan.name, "אבגדהוזחטי");
   assert.equal(app.readData().students[0].name, "אבגדהוזחטי");
   // Only the list follows the typing; the editor is not redrawn.
   assert.equal(await page.textContent("#sl .si b"), "אבגדהוזחטי");
@@ -56,7 +57,7 @@ test("search by name, grade or school; the count shows all plans; list lines", a
   assert.equal(await page.textContent("#cnt"), "6");
   assert.deepEqual(await texts(page, "#sl .si b"), ["דנה כהן", "רון לוי", "תמר ב׳ שטרן", "אבי", "(בלי שם)", "(בלי שם)"]);
   assert.deepEqual(await texts(page, "#sl .si small"),
-    ["כיתה ב׳ · 1 תחום", "כיתה ד׳ · עוד אין תחומים", "עוד אין תחומים", "כיתה ג׳ · 2 תחומים", "2 תחומים", "כיתה ה׳ · עוד אין תחומים"]);
+    ["כיתה ב׳ · תחום אחד", "כיתה ד׳ · עוד אין תחומים", "עוד אין תחומים", "כיתה ג׳ · 2 תחומים", "2 תחומים", "כיתה ה׳ · עוד אין תחומים"]);
   assert.deepEqual(await texts(page, "#sl .si .ini"), ["ד", "ר", "ת", "א", "?", "?"]);
   await page.fill("#find", "  ב׳ ");
   assert.deepEqual(await texts(page, "#sl .si b"), ["דנה כהן", "רון לוי", "תמר ב׳ שטרן"]);
@@ -112,7 +113,7 @@ test("new plan, duplicate with re-keyed methods, delete with confirmation, the e
   // Delete: the confirmation names the plan; cancel keeps it, yes removes it.
   await page.click("#delBtn");
   assert.equal(await page.textContent("#askTitle"), "למחוק את התוכנית של נועה לוי - עותק?");
-  assert.equal(await page.textContent("#askText"), "התוכנית תימחק. אפשר לשחזר מהגיבוי האוטומטי.");
+  assert.equal(await page.textContent("#askText"), "אפשר לבטל מיד אחרי המחיקה, ואחר כך להחזיר את התוכנית מ\"היסטוריה\" בחלון הגיבוי.");
   assert.equal(await page.textContent("#askYes"), "מחיקה");
   await page.keyboard.press("Escape");
   assert.equal(await page.locator("#sl .si").count(), 2);
@@ -147,7 +148,7 @@ test("staff: add up to 8, role change relabels and replaces methods, remove with
   for (let i = 0; i < 6; i++) await page.click("#addStf");
   assert.equal(await page.locator("#staff .srow").count(), 8, "a ninth member is ignored");
   assert.deepEqual((await curPlan(page)).staff.map((m) => m.role), roles.slice(0, 8).map((r) => r[0]));
-  assert.equal(await page.textContent("#barInfo"), `1 תחום · ${before.areas[0].objs.length} יעדים · 8 אנשי צוות`);
+  assert.equal(await page.textContent("#barInfo"), `תחום אחד · ${before.areas[0].objs.length} יעדים · 8 אנשי צוות`);
 
   // First member tm -> mc: still labelled with the old role's name, so relabelled;
   // its methods become those of an mc member (same role, same method).
@@ -262,7 +263,7 @@ test("plan text holding markup is shown as text everywhere and runs nothing", as
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.equal(await page.locator("#main img, #main script, #main svg, #sl img, #sl b b").count(), 0);
   assert.equal(await page.textContent("#sl .si b"), p.name);
-  assert.match(await page.textContent("#sl .si small"), /^כיתה <b> · 1 תחום$/);
+  assert.match(await page.textContent("#sl .si small"), /^כיתה <b> · תחום אחד$/);
   assert.equal(await page.inputValue("#fName"), p.name);
   assert.equal(await page.locator('[data-k="school"]').inputValue(), p.school);
   assert.equal(await page.inputValue("#fNotes"), p.notes);

@@ -124,25 +124,31 @@ test("message strip: a new message replaces the old one and its buttons; buttons
 
 test("Base.api: the server's error, a refused token, a stopped server; outside links go to /api/link", async () => {
   const page = await h.openMain(browser, app);
-  const call = (expr) => page.evaluate((e) => eval(e).then((v) => ({ ok: v }), (err) => ({ err: err.message })), expr);
-  assert.deepEqual(await call('Base.api("/api/backupread", { day: "1999-01-01" })'), { err: "לא נמצא" });
+  const call = (expr) => page.evaluate((e) => eval(e).then((v) => ({ ok: v }), (err) => ({ err: err.message, status: err.status })), expr);
+  // A refusal carries its status beside the message.
+  assert.deepEqual(await call('Base.api("/api/backupread", { day: "1999-01-01" })'), { err: "לא נמצא", status: 400 });
   assert.deepEqual(await call('Base.api("/api/ping")'), { ok: { ok: true } });
   assert.deepEqual(await call('(function(){ var t = TOKEN; TOKEN = "0".repeat(48); var p = Base.api("/api/state"); TOKEN = t; return p; })()'),
-    { err: "משהו לא הצליח. נסו שוב." });
+    { err: "משהו לא הצליח. נסו שוב.", status: 403 });
   // A click on an outside link goes to the user's browser, not into the window.
   const [req] = await Promise.all([page.waitForRequest((r) => r.url().endsWith("/api/link")), page.click("#sig a")]);
   assert.match(JSON.parse(req.postData()).url, /^https:\/\//);
   assert.equal(page.url(), app.url);
-  await app.stop();
-  assert.deepEqual(await call('Base.api("/api/state")'), { err: "התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב." });
-  // A save that cannot reach the server says so in the error style.
-  await page.fill("#fName", "שם");
-  await page.locator("#toast.bad").waitFor({ state: "visible", timeout: 3000 });
-  assert.equal(await page.textContent("#toastText"), "השמירה לא הצליחה: התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.");
-  // The server's answer to a failed write is said once, not twice.
-  await page.route("**/api/data", (r) => r.fulfill({ status: 400, contentType: "application/json",
+  // A failed save says so once while it fails, the server's own answer not
+  // twice, and says when it got through after all.
+  const KEPT = " השינוי לא אבד: ננסה לשמור שוב לבד.";
+  await page.route("**/api/plan", (r) => r.fulfill({ status: 400, contentType: "application/json",
     body: JSON.stringify({ error: "השמירה לא הצליחה" }) }));
+  await page.fill("#fName", "שם");
+  await page.waitForFunction((t) => document.getElementById("toastText").textContent === t, "השמירה לא הצליחה." + KEPT, { timeout: 3000 });
+  assert.equal(await page.isVisible("#toast.bad"), true);
+  await page.unroute("**/api/plan");
+  await page.waitForFunction(() => document.getElementById("toastText").textContent === "השינויים נשמרו.", null, { timeout: 5000 });
+  await app.stop();
+  assert.deepEqual(await call('Base.api("/api/state")'), { err: "התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.", status: 0 });
+  // A save that cannot reach the server says so in the error style.
   await page.fill("#fName", "שם אחר");
-  await page.waitForFunction(() => document.getElementById("toastText").textContent === "השמירה לא הצליחה", null, { timeout: 3000 });
+  await page.locator("#toast.bad").waitFor({ state: "visible", timeout: 3000 });
+  assert.equal(await page.textContent("#toastText"), "השמירה לא הצליחה: התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב." + KEPT);
   await page.context().close();
 });

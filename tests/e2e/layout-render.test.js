@@ -12,6 +12,7 @@ const { execFileSync } = require("child_process");
 const SRC = process.env.PRAVIK_SOURCE_DIR || path.join(__dirname, "..", "..");
 const ART = process.env.PRAVIK_ARTIFACTS || path.join(SRC, "test-artifacts");
 const R = require(path.join(SRC, "tools", "render-layouts.js"));
+const NodeCore = require(path.join(SRC, "tests", "web", "load.js")).Core;
 const { chromium } = require(path.join(SRC, "node_modules", "playwright-core"));
 
 let browser, page;
@@ -76,6 +77,7 @@ test("plan text that looks like markup stays text in both layouts", async () => 
 
 test("the style sheets take effect", async () => {
   const px = (mm) => (mm * 96) / 25.4;
+  const px14 = px(14);
   const cases = [
     { tpl: "std", checks: [
       ["body", "direction", "rtl"], ["body", "font-size", "14px"], ["body", "background-color", "rgb(233, 237, 245)"],
@@ -96,7 +98,7 @@ test("the style sheets take effect", async () => {
       [".ip + .ip", "break-before", "page"], [".it td", "border-top-color", "rgb(34, 34, 34)"], [".it td", "border-top-style", "solid"],
       [".it .k", "white-space", "nowrap"], [".it .k", "font-weight", "700"], [".im th", "vertical-align", "middle"],
       [".im td.y", "font-weight", "700"], [".im tr", "break-inside", "avoid"], [".im thead", "display", "table-header-group"],
-      [".ib", "min-height", px(28).toFixed(4)], [".ib .bt", "color", "rgb(31, 95, 139)"], [".sg td", "height", px(14).toFixed(4)]
+      [".ib", "min-height", px(28).toFixed(4)], [".ib .bt", "color", "rgb(31, 95, 139)"]
     ] }
   ];
   for (const c of cases) {
@@ -114,6 +116,11 @@ test("the style sheets take effect", async () => {
       return v;
     }), c.checks);
     assert.deepEqual(got, c.checks.map((x) => x[2]), c.tpl + ": " + JSON.stringify(c.checks.map((x, i) => x[0] + " " + x[1] + "=" + got[i])));
+    if (c.tpl === "int") {
+      // The signature cells are 14 mm tall at least; the name, signature and date lines may make them taller.
+      const hs = await page.evaluate(() => [...document.querySelectorAll(".sg td")].map((td) => td.getBoundingClientRect().height));
+      assert.ok(hs.length && hs.every((x) => x >= px14 - 0.5), JSON.stringify(hs));
+    }
   }
 });
 
@@ -126,7 +133,15 @@ test("nothing runs past the page, and printing gives the expected pages", async 
     // One page per area and the closing page, landscape whatever wide says.
     { name: "int-mixed", input: R.withSet(R.fixture("mixed"), {}, false), wide: true, pages: 3 },
     { name: "int-full", input: R.withSet(R.fixture("full"), { tpl: "int" }, true), wide: true, pages: 4 },
-    { name: "int-noareas", input: R.withSet(R.fixture("noareas"), { tpl: "int" }, true), wide: true, pages: 1 }
+    { name: "int-noareas", input: R.withSet(R.fixture("noareas"), { tpl: "int" }, true), wide: true, pages: 1 },
+    // The official details filled in; the pages for the parents and for the staff (upright, one page a member).
+    { name: "std-official", input: R.withSet(R.official(), { tpl: "std" }, false), wide: false, pages: 2 },
+    { name: "int-official", input: R.withSet(R.official(), { tpl: "int", logo: R.fixture("mixed").set.logo }, true), wide: true, pages: 4 },
+    { name: "std-parents", input: R.withSet(R.official(), { tpl: "std" }, true, "parents"), wide: false, pages: 2 },
+    { name: "int-parents", input: R.withSet(R.official(), { tpl: "int", logo: R.fixture("mixed").set.logo }, true, "parents"), wide: false, pages: 1 },
+    { name: "std-staff", input: R.withSet(R.official(), { tpl: "std" }, true, "staff"), wide: false, pages: 3 },
+    { name: "int-staff", input: R.withSet(R.official(), { tpl: "int", logo: R.fixture("mixed").set.logo }, true, "staff"), wide: false, pages: 3 },
+    { name: "std-staff-one", input: R.withSet(R.official(), { tpl: "std" }, true, "staff:s2"), wide: false, pages: 1 }
   ];
   try {
     for (const c of cases) {
@@ -135,6 +150,13 @@ test("nothing runs past the page, and printing gives the expected pages", async 
       const over = await page.evaluate(() => {
         const out = [];
         for (const pg of document.querySelectorAll(".pg, .ip")) {
+          // Nothing overlaps: the blocks of a page follow each other.
+          let bottom = -1;
+          for (const k of pg.children) {
+            const r = k.getBoundingClientRect();
+            if (r.top < bottom - 0.5) out.push("overlap " + k.tagName + "." + k.className);
+            bottom = Math.max(bottom, r.bottom);
+          }
           const box = pg.getBoundingClientRect();
           for (const el of pg.querySelectorAll("*")) {
             const r = el.getBoundingClientRect();
@@ -161,5 +183,105 @@ test("nothing runs past the page, and printing gives the expected pages", async 
     }
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
+
+// Text per printed page, without the direction marks pdftotext adds, blanks evened out.
+function pdfPages(pdf) {
+  return execFileSync("pdftotext", ["-enc", "UTF-8", pdf, "-"], { encoding: "utf8" }).split("\f").slice(0, -1)
+    .map((p) => p.replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, " ").replace(/\s+/g, " "));
+}
+async function printed(input, name) {
+  await show(input);
+  const pdf = path.join(os.tmpdir(), "layout-faithful-" + process.pid + "-" + name + ".pdf");
+  await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+  return pdf;
+}
+
+test("faithful pages in print: logo proportions, heading with its table, unbroken dates, page numbers, the PDF's title", async () => {
+  // Logos of three shapes, drawn in the page, inside the integrative header box (16 x 40 mm at most).
+  const logos = await page.evaluate(() => [[300, 60], [60, 300], [120, 90]].map(([w, h]) => {
+    const c = document.createElement("canvas");
+    c.width = w; c.height = h;
+    c.getContext("2d").fillRect(0, 0, w, h);
+    return c.toDataURL("image/png");
+  }));
+  for (const [i, logo] of logos.entries()) {
+    for (const view of [undefined, "parents", "staff"]) {
+      await show(R.withSet(R.fixture("full"), { tpl: "int", logo }, true, view));
+      const ratios = await page.evaluate(() => [...document.querySelectorAll(".ih img")].map((im) => {
+        const r = im.getBoundingClientRect();
+        return [r.width / r.height, im.naturalWidth / im.naturalHeight, r.width, r.height];
+      }));
+      assert.ok(ratios.length > 0, "logo " + i);
+      for (const [shown, own, w, h] of ratios) {
+        assert.ok(Math.abs(shown / own - 1) < 0.01, `logo ${i} ${view}: shown ${shown} against ${own}`);
+        assert.ok(w <= (40 * 96) / 25.4 + 0.5 && h <= (16 * 96) / 25.4 + 0.5, `logo ${i} inside its box`);
+      }
+    }
+  }
+
+  // The second area's heading moves down the page one objective at a time: wherever
+  // it falls, it is printed on the page of its table's first row.
+  for (const wide of [true, false]) {
+    for (let n = 1; n <= 12; n++) {
+      const pages = pdfPages(await printed(R.withSet(R.longFirst(n), { tpl: "std" }, wide), "sweep"));
+      const head = pages.findIndex((p) => p.includes("מושגי יסוד ופעולות"));
+      const row = pages.findIndex((p) => p.includes("ראשוןבשני"));
+      assert.ok(head >= 0 && head === row, `wide=${wide}, ${n} objectives: heading on page ${head + 1}, first row on ${row + 1}`);
+    }
+  }
+
+  // In the integrative form the information table (baseline, goal) grows line by line:
+  // its end is printed on the page of the objectives table's first row.
+  for (let n = 10; n <= 60; n += 2) {
+    const pages = pdfPages(await printed(R.withSet(R.longBase(n), { tpl: "int" }, true), "int-sweep"));
+    const goal = pages.findIndex((p) => p.includes("בשטף ובדיוק"));
+    const row = pages.findIndex((p) => p.includes("ראשוןבראשון"));
+    assert.ok(goal >= 0 && goal === row, `integrative, ${n} baseline lines: goal on page ${goal + 1}, first row on ${row + 1}`);
+  }
+
+  const cases = [
+    { name: "std-wide", input: R.withSet(R.dated(), { tpl: "std" }, true) },
+    { name: "std-upright", input: R.withSet(R.dated(), { tpl: "std" }, false) },
+    { name: "int", input: R.withSet(R.dated(), { tpl: "int" }, true) },
+    { name: "std-parents", input: R.withSet(R.dated(), { tpl: "std" }, true, "parents") },
+    { name: "int-staff", input: R.withSet(R.dated(), { tpl: "int" }, true, "staff") },
+    { name: "std-staff-one", input: R.withSet(R.dated(), { tpl: "std" }, true, "staff:s2") }
+  ];
+  for (const c of cases) {
+    await show(c.input);
+    // Every date stands on one line: all its boxes share one top.
+    const broken = await page.evaluate(() => {
+      const out = [];
+      const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      let n = 0;
+      for (let t = walk.nextNode(); t; t = walk.nextNode()) {
+        for (const m of t.data.matchAll(/\d{1,2}\.\d{1,2}\.\d{4}/g)) {
+          const r = document.createRange();
+          r.setStart(t, m.index);
+          r.setEnd(t, m.index + m[0].length);
+          const tops = new Set([...r.getClientRects()].map((x) => Math.round(x.top)));
+          n++;
+          if (tops.size !== 1) out.push(m[0]);
+        }
+      }
+      return { n, out };
+    });
+    assert.ok(broken.n >= 3, c.name + ": dates to look at");
+    assert.deepEqual(broken.out, [], c.name + ": broken dates");
+    const pdf = await printed(c.input, c.name);
+    const total = Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [pdf], { encoding: "utf8" }))[1]);
+    const pages = pdfPages(pdf);
+    assert.equal(pages.length, total, c.name);
+    pages.forEach((p, i) => {
+      assert.ok(p.includes("עמוד " + (i + 1) + " מתוך " + total), `${c.name}: page ${i + 1} says ${p.slice(-160)}`);
+      assert.ok(p.includes("Pravik") && p.includes("torvane.example"), c.name + ": the credit beside the number");
+    });
+    // The browser takes the PDF's title from the page's title.
+    const title = await page.title();
+    assert.equal(title, NodeCore.kitParts(c.input).title, c.name);
+    assert.match(execFileSync("pdfinfo", [pdf], { encoding: "utf8" }), new RegExp("^Title:\\s+" + title.replace(/[()]/g, "\\$&") + "$", "m"), c.name);
+    assert.ok(title.endsWith("נועה לוי"), c.name + ": " + title);
   }
 });

@@ -69,6 +69,11 @@ async function waitToast(page, text, ms = 5000) {
   }
   return toast(page);
 }
+// An output button; when the check before output finds faults, the teacher goes on.
+async function outClick(page, sel) {
+  await page.click(sel);
+  if (await page.isVisible("#chkDlg")) await page.click("#chkGo");
+}
 // Hides the message strip before a screenshot.
 const quiet = (page) => page.evaluate(() => { document.getElementById("toast").hidden = true; });
 // The preview frame's own document.
@@ -204,7 +209,7 @@ test("print opens the print window on the job; the page there shows the layout",
   const before = browserLog();
   // From the preview's own button: the preview closes and the print goes out.
   await page.click("#pvBtn");
-  await page.click("#pvPrint");
+  await outClick(page, "#pvPrint");
   const t = await waitToast(page, "נפתח חלון ההדפסה.");
   assert.equal(t.bad, false);
   assert.equal(await page.isVisible("#pvDlg"), false);
@@ -230,7 +235,7 @@ test("print opens the print window on the job; the page there shows the layout",
     return Editor.data().set.logo;
   });
   const seen = browserLog().length;
-  await page.click("#printBtn");
+  await outClick(page, "#printBtn");
   await waitToast(page, "נפתח חלון ההדפסה.");
   let url2 = "";
   for (let i = 0; i < 50 && !url2; i++) {
@@ -260,7 +265,7 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
   });
   const busyShown = () => page.evaluate(() => window.busyShown.splice(0));
 
-  await page.click('[data-out="pdf"]');
+  await outClick(page, '[data-out="pdf"]');
   let t = await waitToast(page, "קובץ ה-PDF", 150000);
   assert.equal(t.text, "קובץ ה-PDF נשמר בתיקייה \"מסמכים\\Pravik\" ונפתח.");
   assert.deepEqual([t.bad, t.btns], [false, ["📁 לתיקייה"]]);
@@ -275,7 +280,7 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
   for (let i = 0; i < 20 && !folderCalls.length; i++) await h.sleep(50);
   assert.deepEqual(folderCalls, ["{}"]);
 
-  await page.click("#wordBtn");
+  await outClick(page, "#wordBtn");
   t = await waitToast(page, "קובץ ה-Word", 150000);
   assert.equal(t.text, "קובץ ה-Word נשמר בתיקייה \"מסמכים\\Pravik\" ונפתח.");
   assert.deepEqual([t.bad, t.btns], [false, ["📁 לתיקייה"]]);
@@ -294,14 +299,14 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
 
   // Upright in the settings: the PDF follows.
   await page.evaluate(() => { Editor.setSettings(Object.assign({}, Editor.data().set, { wide: false }), true); });
-  await page.click('[data-out="pdf"]');
+  await outClick(page, '[data-out="pdf"]');
   await waitToast(page, "קובץ ה-PDF", 150000);
   const pdf2 = path.join(docs, "תח״י - נועה לוי - כיתה ד׳ (2).pdf");
   assert.ok(fs.existsSync(pdf2));
   assert.equal(pdfLandscape(pdf2), false);
   // The integrative form is always landscape.
   await page.evaluate(() => { Editor.setSettings(Object.assign({}, Editor.data().set, { tpl: "int" }), true); });
-  await page.click('[data-out="pdf"]');
+  await outClick(page, '[data-out="pdf"]');
   await waitToast(page, "קובץ ה-PDF", 150000);
   const pdf3 = path.join(docs, "תח״י - נועה לוי - כיתה ד׳ (3).pdf");
   assert.equal(pdfLandscape(pdf3), true);
@@ -310,7 +315,7 @@ test("PDF and Word: busy layer, saved into Documents, messages with the folder b
   // A failing export: the busy layer goes away and the server's message shows in the error style.
   await page.route("**/api/docx", (r) => r.fulfill({ status: 400, contentType: "application/json",
     body: JSON.stringify({ error: "שמירת קובץ ה-Word לא הצליחה" }) }));
-  await page.click("#wordBtn");
+  await outClick(page, "#wordBtn");
   t = await waitToast(page, "שמירת קובץ ה-Word לא הצליחה");
   assert.equal(t.bad, true);
   assert.equal(await page.isVisible("#busy"), false);
@@ -406,7 +411,7 @@ test("logo: scaled to 600 px on its longer side as PNG, small kept, the same fil
   assert.equal(app.readData().set.logo, stored.set.logo);
 
   // The Word file of the integrative form carries the logo picture.
-  await page.click("#wordBtn");
+  await outClick(page, "#wordBtn");
   await waitToast(page, "קובץ ה-Word", 150000);
   const docx = path.join(docs, outFiles(".docx").find((n) => n.includes("איתי ברק")));
   const list = execFileSync("unzip", ["-l", docx], { encoding: "utf8" });
@@ -414,7 +419,7 @@ test("logo: scaled to 600 px on its longer side as PNG, small kept, the same fil
   await done(page);
 });
 
-test("backups: the list newest first, restore with its confirmation replaces plans, current plan and settings", async () => {
+test("backups: the list newest first, restore with its confirmation replaces plans and current plan, the settings when asked", async () => {
   const bdir = path.join(app.cfgDir, "backups");
   fs.rmSync(bdir, { recursive: true, force: true });
   const page = await fresh(plans([Object.assign({}, FULL.student, { id: "now1", name: "היום" })], { school: "חדש" }));
@@ -431,6 +436,7 @@ test("backups: the list newest first, restore with its confirmation replaces pla
   fs.writeFileSync(path.join(bdir, "data-2025-12-31.json"), JSON.stringify(plans([{ id: "z", name: "ישן מאוד" }])));
   await page.click("#backupBtn");
   await page.locator("#blist .bk").first().waitFor();
+  // Files copied in today: their day without a time of another day.
   assert.deepEqual(await page.locator("#blist .bk span").allTextContents(), ["05.03.2026", "31.12.2025"]);
   assert.deepEqual(await page.locator("#blist [data-bk]").evaluateAll((l) => l.map((b) => [b.dataset.bk, b.textContent])),
     [["2026-03-05", "↩ שחזור"], ["2025-12-31", "↩ שחזור"]]);
@@ -439,15 +445,18 @@ test("backups: the list newest first, restore with its confirmation replaces pla
 
   // The confirmation; cancelling changes nothing.
   await page.click('[data-bk="2026-03-05"]');
-  await page.locator("#askDlg").waitFor();
-  assert.equal(await page.textContent("#askTitle"), "לחזור לגיבוי מ-05.03.2026?");
-  assert.equal(await page.textContent("#askText"), "כל התוכניות יוחלפו במה שהיה אז (2 תוכניות).");
-  assert.equal(await page.textContent("#askYes"), "כן, לשחזר");
-  await page.click('#askDlg .foot [data-close="askDlg"]');
+  await page.locator("#rsDlg").waitFor();
+  assert.equal(await page.textContent("#rsTitle"), "לחזור לגיבוי מ-05.03.2026?");
+  assert.equal(await page.textContent("#rsText"), "כל התוכניות שיש עכשיו (תוכנית אחת) יוחלפו. במקומן יבואו 2 תוכניות מהגיבוי. " +
+    "לפני כן נשמרת נקודה ב\"היסטוריה\", ואפשר לחזור ממנה למה שיש עכשיו.");
+  assert.equal(await page.textContent("#rsYes"), "כן, לשחזר");
+  assert.equal(await page.isChecked("#rsSet"), false);
+  await page.click('#rsDlg .foot [data-close="rsDlg"]');
   assert.equal(await page.evaluate(() => Editor.data().students[0].name), "היום");
 
   await page.click('[data-bk="2026-03-05"]');
-  await page.click("#askYes");
+  await page.check("#rsSet");
+  await page.click("#rsYes");
   await page.locator("#backupDlg").waitFor({ state: "hidden" });
   const d = await h.waitData(app, (x) => x.students.length === 2);
   assert.deepEqual([d.cur, d.set.school, d.set.tpl, d.set.title, d.students.map((s) => s.name)],
@@ -462,11 +471,11 @@ test("backups: the list newest first, restore with its confirmation replaces pla
   await page.click('[data-bk="2025-12-31"]');
   const t = await waitToast(page, "לא נמצא");
   assert.deepEqual([t.text, t.bad], ["לא נמצא", true]);
-  assert.equal(await page.isVisible("#askDlg"), false);
+  assert.equal(await page.isVisible("#rsDlg"), false);
   await done(page);
 });
 
-test("backup file: saved with today's name, opened twice adds its plans twice, the second time with new ids; not a backup refused", async () => {
+test("backup file: saved with today's name, opened adds its plans, opened again says they are here; not a backup refused", async () => {
   const A = Object.assign({}, FULL.student, { id: "pA", name: "אלה" });
   const B = { id: "pB", name: "בני", areas: [{ id: "ar1", d: "math", objs: [{ id: "o1", t: "יעד" }] }] };
   const page = await fresh(plans([A, B], { school: "בית ספר הקובץ" }));
@@ -494,27 +503,37 @@ test("backup file: saved with today's name, opened twice adds its plans twice, t
     await fc.setFiles(f);
   };
   await open(file);
-  await page2.locator("#askDlg").waitFor();
-  assert.equal(await page2.textContent("#askTitle"), "להוסיף 2 תוכניות מהקובץ?");
-  assert.equal(await page2.textContent("#askText"), "התוכניות מהקובץ יתווספו למה שיש עכשיו, ושום דבר לא יימחק.");
-  assert.equal(await page2.textContent("#askYes"), "➕ להוסיף");
-  await page2.click("#askYes");
+  await page2.locator("#rsDlg").waitFor();
+  assert.equal(await page2.textContent("#rsTitle"), "להוסיף 2 תוכניות מהקובץ?");
+  assert.equal(await page2.textContent("#rsText"), "התוכניות מהקובץ יתווספו למה שיש עכשיו, ושום דבר לא יימחק. אפשר לחזור למה שהיה לפני כן מ\"היסטוריה\".");
+  assert.equal(await page2.textContent("#rsYes"), "➕ להוסיף");
+  await page2.click("#rsYes");
   await page2.locator("#backupDlg").waitFor({ state: "hidden" });
   let d = await h.waitData(app, (x) => x.students.length === 3);
   assert.deepEqual(d.students.map((s) => s.id), ["pC", "pA", "pB"]);
   assert.deepEqual([d.cur, d.set.school], ["pA", "שלי"]);
 
+  // The same file again: nothing is added twice.
   await open(file);
-  await page2.click("#askYes");
-  d = await h.waitData(app, (x) => x.students.length === 5);
+  const again = await waitToast(page2, "כבר כאן");
+  assert.deepEqual([again.text, again.bad], ["כל התוכניות של הקובץ הזה כבר כאן.", false]);
+  await page2.waitForTimeout(700);
+  assert.equal(app.readData().students.length, 3);
+  assert.deepEqual(await page2.locator("#sl .si b").allTextContents(), ["כרמל", "אלה", "בני"]);
+
+  // A file whose ids are taken by other plans: those get fresh ids, their inner ids kept.
+  const other = path.join(tmp, "other.pravik");
+  fs.writeFileSync(other, JSON.stringify({ v: 1, students: [Object.assign({}, B, { name: "בני 2" })] }));
+  await page2.keyboard.press("Escape");
+  await open(other);
+  await page2.click("#rsYes");
+  d = await h.waitData(app, (x) => x.students.length === 4);
   const ids = d.students.map((s) => s.id);
-  assert.deepEqual(d.students.map((s) => s.name), ["כרמל", "אלה", "בני", "אלה", "בני"]);
-  assert.equal(new Set(ids).size, 5, "fresh ids: " + ids);
-  assert.ok(!["pA", "pB", "pC"].includes(ids[3]) && !["pA", "pB", "pC"].includes(ids[4]));
+  assert.deepEqual(d.students.map((s) => s.name), ["כרמל", "אלה", "בני", "בני 2"]);
+  assert.equal(new Set(ids).size, 4, "fresh ids: " + ids);
   assert.equal(d.cur, ids[3]);
-  assert.deepEqual([d.students[4].areas[0].id, d.students[4].areas[0].objs[0].id], ["ar1", "o1"], "inner ids are kept");
-  assert.deepEqual(await page2.locator("#sl .si b").allTextContents(), ["כרמל", "אלה", "בני", "אלה", "בני"]);
-  assert.equal(await page2.inputValue("#fName"), "אלה");
+  assert.deepEqual([d.students[3].areas[0].id, d.students[3].areas[0].objs[0].id], ["ar1", "o1"], "inner ids are kept");
+  await page2.waitForFunction(() => document.getElementById("fName").value === "בני 2");
 
   // Not backups: valid JSON without plans, and plain text.
   const cases = [["empty.json", JSON.stringify({ students: [], set: { school: "x" } })], ["notes.pravik", "שלום, זה לא גיבוי"]];
@@ -525,8 +544,130 @@ test("backup file: saved with today's name, opened twice adds its plans twice, t
     await open(f);
     const r = await waitToast(page2, "הקובץ הזה לא נראה כמו גיבוי של התוכנה.");
     assert.equal(r.bad, true, fn);
-    assert.equal(await page2.isVisible("#askDlg"), false, fn);
-    assert.equal(await page2.evaluate(() => Editor.data().students.length), 5, fn);
+    assert.equal(await page2.isVisible("#rsDlg"), false, fn);
+    assert.equal(await page2.evaluate(() => Editor.data().students.length), 4, fn);
   }
   await done(page2);
+});
+
+test("the check before output: an incomplete plan's faults, each button at its field, going on still puts it out; " +
+  "the parents' page and a staff page as PDF and Word", async () => {
+  const bad = JSON.parse(JSON.stringify(FULL.student));
+  bad.to = "";
+  bad.idn = "123456789";          // the check digit should be 2
+  bad.areas[0].objs[0].m = "";
+  bad.areas[0].objs[1].when = "";
+  bad.areas[1].objs[1].t = bad.areas[1].objs[0].t = "לשלוף עובדות חיבור וחיסור עד 20 בעל פה";
+  const page = await fresh(plans([bad], { tpl: "std", wide: true }));
+  // A pair of the reading domain marked as contradicting each other (the library marks such pairs).
+  await page.evaluate(() => { LIB.DOMAINS.find((d) => d.id === "read").contra = [[1, 2]]; });
+  const sent = [];
+  page.on("request", (q) => { if (/\/api\/(print|pdf|docx)$/.test(q.url())) sent.push(q.url()); });
+
+  await page.click('[data-out="pdf"]');
+  assert.equal(await page.isVisible("#chkDlg"), true, "the check panel opens instead of the PDF");
+  assert.deepEqual(sent, []);
+  const faults = await page.evaluate(() => Core.check(Editor.plan()));
+  const lines = await page.locator("#chkList li span").allTextContents();
+  // The readiness warning of the short area moves into the panel, first and without a button.
+  assert.deepEqual(lines, ["שימו לב: בתחום \"" + MATH + "\" יש פחות מ-3 יעדים."].concat(faults.map((f) => f.msg)));
+  assert.equal(await page.locator("#chkList li").first().locator("button").count(), 0);
+  assert.equal(await page.isVisible("#toast"), false, "no message strip over the panel");
+  for (const want of ["חסר סוף תקופת התוכנית", "ספרת הביקורת של מספר הזהות", "ביעד 1 בתחום \"קריאה: פענוח ושטף\" חסר מדד הצלחה",
+    "ביעד 2 בתחום \"קריאה: פענוח ושטף\" חסר מועד הערכה", "סומנו יחד חוזקה וקושי שסותרים", "אותו משפט חוזר",
+    "קו הבסיס עדיין בנוסח האוטומטי", "ביעד 3 בתחום \"קריאה: פענוח ושטף\" אין אף דרך עבודה"]) {
+    assert.ok(lines.some((l) => l.includes(want)), "the panel names: " + want + "\n" + lines.join("\n"));
+  }
+  await page.locator("#chkDlg .dlg").screenshot({ path: path.join(h.ARTIFACTS, "check-panel.png") });
+  assert.deepEqual(await h.axe(page, "check panel"), []);
+
+  // Every button closes the panel and puts the focus in the field that mends the fault.
+  for (let i = 0; i < faults.length; i++) {
+    if (!(await page.isVisible("#chkDlg"))) await page.click('[data-out="pdf"]');
+    await page.locator("#chkList li").nth(i + 1).locator("button").click();
+    await page.waitForFunction(() => document.getElementById("chkDlg").hidden);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.matches("[data-k], [data-of], [data-om], [data-af], [data-chip]"));
+    const at = faults[i].at;
+    const got = await page.evaluate(() => {
+      const el = document.activeElement, up = (a) => { const x = el.closest("[" + a + "]"); return x ? x.getAttribute(a) : undefined; };
+      return { k: el.getAttribute("data-k") || undefined, aid: up("data-aid"), oid: up("data-oid"), of: el.getAttribute("data-of") || undefined,
+        om: el.getAttribute("data-om") || undefined, af: el.getAttribute("data-af") || undefined,
+        chip: el.getAttribute("data-chip") || undefined, i: el.getAttribute("data-i") || undefined };
+    });
+    const label = faults[i].msg;
+    if (at.k) assert.equal(got.k, at.k, label);
+    if (at.aid) assert.equal(got.aid, at.aid, label);
+    if (at.oid) assert.equal(got.oid, at.oid, label);
+    if (at.sid) assert.equal(got.om, at.sid, label);
+    else if (at.oid) assert.equal(got.of, at.f, label);
+    else if (at.chip) assert.deepEqual([got.chip, got.i], [at.chip, String(at.i)], label);
+    else if (at.f) assert.equal(got.af, at.f, label);
+  }
+  // Mending from the panel: the identity number field warns until the number is right.
+  await page.click('[data-out="pdf"]');
+  await page.locator("#chkList li", { hasText: "ספרת הביקורת" }).locator("button").click();
+  await page.waitForFunction(() => document.activeElement && document.activeElement.getAttribute("data-k") === "idn");
+  assert.match(await page.textContent("#idnHint"), /ספרת הביקורת לא מתאימה/);
+  await page.keyboard.press("Control+a");
+  await page.keyboard.type("123456782");
+  assert.equal(await page.textContent("#idnHint"), "");
+  await h.shot(page, "official-details", { fullPage: false });
+  assert.deepEqual(await h.axe(page, "official details"), []);
+
+  // The teacher goes on: the PDF is written anyway, with the plan's title and its writer as author.
+  await page.click('[data-out="pdf"]');
+  assert.equal(await page.isVisible("#chkDlg"), true);
+  await page.click("#chkGo");
+  await waitToast(page, "קובץ ה-PDF", 150000);
+  const pdf = path.join(docs, "תח״י - נועה לוי - כיתה ד׳.pdf");
+  const info = execFileSync("pdfinfo", [pdf], { encoding: "utf8" });
+  assert.match(info, /^Title:\s+תח״י - נועה לוי$/m);
+  assert.match(info, /^Author:\s+מירב כהן$/m);
+
+  // The parents' page and one member's page, from the preview's reader choice, as PDF and Word, in both templates.
+  for (const tpl of ["std", "int"]) {
+    await page.evaluate((t) => { Editor.setSettings(Object.assign({}, Editor.data().set, { tpl: t }), true); }, tpl);
+    await page.click("#pvBtn");
+    await page.check('input[name="pvV"][value="parents"]');
+    await page.waitForFunction(() => document.getElementById("pv").contentDocument.title.startsWith("דף להורים"));
+    await quiet(page);
+    await page.screenshot({ path: path.join(h.ARTIFACTS, "preview-parents-" + tpl + ".png") });
+    await page.click("#pvPdf");
+    assert.equal(await page.isVisible("#chkDlg"), false, "the parents' page is not held by the plan's check");
+    await waitToast(page, "קובץ ה-PDF", 150000);
+    // The preview stays open, on the same reader, for the Word file.
+    assert.equal(await page.isChecked('input[name="pvV"][value="parents"]'), true, "the preview keeps the reader");
+    await page.click("#pvWord");
+    await waitToast(page, "קובץ ה-Word", 150000);
+
+    await page.check('input[name="pvV"][value="staff"]');
+    await page.selectOption("#pvStaff", "staff:s2");
+    await page.waitForFunction(() => document.getElementById("pv").contentDocument.querySelectorAll(".sp").length === 1);
+    await quiet(page);
+    await page.screenshot({ path: path.join(h.ARTIFACTS, "preview-staff-" + tpl + ".png") });
+    await page.click("#pvPdf");
+    await waitToast(page, "קובץ ה-PDF", 150000);
+    await page.click("#pvWord");
+    await waitToast(page, "קובץ ה-Word", 150000);
+    await page.click("#pvDlg .x");
+    // The header's own outputs put out the plan again.
+    await page.click("#pvBtn");
+    assert.equal(await page.isChecked('input[name="pvV"][value="staff"]'), true, "the preview remembers its reader");
+    await page.click("#pvDlg .x");
+  }
+  const n = (base, k, ext) => path.join(docs, base + (k ? " (" + k + ")" : "") + ext);
+  const parents = "דף להורים - נועה לוי - כיתה ד׳", staff = "דפי עבודה - נועה לוי - מחנכת (רונית) - כיתה ד׳";
+  for (const k of [0, 2]) {
+    const pt = pdfText(n(parents, k, ".pdf"));
+    assert.ok(hasWords(pt, "התוכנית של נועה") && hasWords(pt, "בבית אפשר"), "the parents' PDF " + k);
+    assert.match(execFileSync("pdfinfo", [n(parents, k, ".pdf")], { encoding: "utf8" }), /^Title:\s+דף להורים - נועה לוי$/m);
+    assert.match(execFileSync("pdfinfo", [n(staff, k, ".pdf")], { encoding: "utf8" }), /^Title:\s+דף עבודה - מחנכת \(רונית\) - נועה לוי$/m);
+    const st = pdfText(n(staff, k, ".pdf"));
+    assert.ok(hasWords(st, "דף עבודה: מחנכת (רונית)") && !hasWords(st, "מורה להוראה מתקנת (מירב כהן)"), "one member's PDF " + k);
+    for (const [f, want] of [[n(parents, k, ".docx"), "בבית אפשר"], [n(staff, k, ".docx"), "דף עבודה: מחנכת (רונית)"]]) {
+      const xml = execFileSync("unzip", ["-p", f, "word/document.xml"], { encoding: "utf8" });
+      assert.ok(xml.includes(want), f);
+    }
+  }
+  await done(page);
 });

@@ -38,7 +38,8 @@ test("a full plan at a glance: drawn as it comes into view, folded to heading li
   assert.ok(first.pending >= 11, "blocks out of view wait: " + JSON.stringify(first));
   assert.ok(first.fields < 400, "far fewer than the 1,300 text boxes of the plan: " + first.fields);
   await h.drawAreas(page);
-  assert.equal(await page.locator("#main textarea").count(), 1 + 12 * (3 + 12 * 9));
+  // The background and the closing page's two notes, then every area's.
+  assert.equal(await page.locator("#main textarea").count(), 3 + 12 * (3 + 12 * 9));
   await page.evaluate(() => window.scrollTo(0, 0));
 
   const p = await plan(page);
@@ -236,6 +237,8 @@ test("small frictions: shortcuts listed in the about dialog, the preview stays o
   await areaBlk(page, 0).locator("[data-auto-objs]").click();
   await page.click("#pvBtn");
   await page.click("#pvWord");
+  // The check before output lists what is missing; the teacher goes on.
+  if (await page.isVisible("#chkDlg")) await page.click("#chkGo");
   await page.waitForFunction(() => /Word/.test(document.getElementById("toastText").textContent) && document.getElementById("busy").hidden);
   assert.equal(await page.isVisible("#pvDlg"), true);
   assert.deepEqual(page.errors, []);

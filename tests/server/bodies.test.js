@@ -80,7 +80,7 @@ test("numbers beyond the range of a double are stored byte for byte and read bac
   ];
   for (const [name, body] of rows) {
     await t.test(name, async () => {
-      assert.deepEqual((await app.api("/api/data", body)).json, { ok: true });
+      assert.match((await app.api("/api/data", body)).json.rev, /^[0-9a-f]{16}$/);
       assert.equal(file("data.json"), body);
       assert.deepEqual((await app.api("/api/draft", body)).json, { ok: true });
       assert.equal(file("draft.json"), body);
@@ -136,8 +136,11 @@ test("/api/state answers every stored file compact, the same bytes as ever", asy
         fs.writeFileSync(path.join(home.config, "draft.json"), stored);
         const r = await home.api("/api/state");
         const docs = JSON.stringify(home.docs);
-        assert.ok(r.body === `{"prefs":{"accepted":false},"draft":${want},"data":${want},"folder":"Pravik","version":"1.1.1","docs":${docs}}\n`,
+        const damaged = want === "null" ? JSON.stringify(r.json.damaged) : "null";
+        assert.ok(r.body === `{"prefs":{"accepted":false},"draft":${want},"data":${want},"rev":"${r.json.rev}","damaged":${damaged},"folder":"Pravik","version":"1.1.1","docs":${docs}}\n`,
           `answer of ${r.body.length} bytes: ${r.body.slice(0, 120)}`);
+        assert.match(r.json.rev, /^[0-9a-f]{16}$/);
+        if (want === "null") assert.match(r.json.damaged.kept, /^data-damaged-/);
       });
     }
   } finally {

@@ -12,6 +12,7 @@ const { execFileSync } = require("child_process");
 const { App, sleep, waitFor } = require("./lib/harness");
 
 const SAVE_FAILED = "השמירה לא הצליחה";
+const REV = /^[0-9a-f]{16}$/;
 const WORD_FAILED = "שמירת קובץ ה-Word לא הצליחה";
 const PDF_FAILED = "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".";
 const DOC = { blocks: [{ t: "p", runs: [{ text: "שלום" }] }] };
@@ -86,7 +87,7 @@ test("links planted at the names the program writes are never written through", 
     const rows = [
       ["the old fixed temporary name of data.json", cfg("data.json.tmp"),
         () => app.api("/api/data", '{"v":1,"a":1}'),
-        (r) => { assert.deepEqual(r.json, { ok: true }); assert.equal(fs.readFileSync(cfg("data.json"), "utf8"), '{"v":1,"a":1}'); }],
+        (r) => { assert.match(r.json.rev, REV); assert.equal(fs.readFileSync(cfg("data.json"), "utf8"), '{"v":1,"a":1}'); }],
       ["the old fixed temporary name of the day's backup", cfg(`backups/data-${today()}.json.tmp`),
         () => { fs.rmSync(cfg(`backups/data-${today()}.json`), { force: true }); return app.api("/api/data", '{"v":1,"b":1}'); },
         () => assert.equal(fs.readFileSync(cfg(`backups/data-${today()}.json`), "utf8"), '{"v":1,"b":1}')],
@@ -99,7 +100,7 @@ test("links planted at the names the program writes are never written through", 
       // The day's backup already there as a link: no backup is made today.
       ["the day's backup", cfg(`backups/data-${today()}.json`),
         () => app.api("/api/data", '{"v":1,"c":1}'),
-        (r) => { assert.deepEqual(r.json, { ok: true }); assert.ok(isLink(cfg(`backups/data-${today()}.json`))); }],
+        (r) => { assert.match(r.json.rev, REV); assert.ok(isLink(cfg(`backups/data-${today()}.json`))); }],
       // data.json (and the other two) as a link is the user's own doing: the
       // save takes the name for a file of its own and leaves the target alone.
       ["data.json itself", cfg("data.json"),
@@ -159,7 +160,7 @@ test("a full disk: the save fails with its message, the old file stays, nothing 
     await app.start();
     const data = path.join(app.config, "data.json");
     const old = JSON.stringify({ v: 1, old: true });
-    assert.deepEqual((await app.api("/api/data", old)).json, { ok: true });
+    assert.match((await app.api("/api/data", old)).json.rev, REV);
     await app.api("/api/state"); // makes the output folder
     fill(mounts[0]);
     fill(mounts[1]);
@@ -191,7 +192,7 @@ test("a full disk: the save fails with its message, the old file stays, nothing 
     }
     // Space returned: the same saves work.
     for (const m of mounts) fs.rmSync(path.join(m, "filler"));
-    assert.deepEqual((await app.api("/api/data", big)).json, { ok: true });
+    assert.match((await app.api("/api/data", big)).json.rev, REV);
     assert.equal(fs.readFileSync(data, "utf8"), big);
     assert.deepEqual((await app.api("/api/csv", { name: "רשימה", text: "x" })).json, { path: path.join(app.docs, "רשימה.csv") });
     assert.deepEqual((await app.api("/api/pdf", { name: "תח״י", data: {} })).json, { path: path.join(app.docs, "תח״י.pdf") });
@@ -321,7 +322,9 @@ test("at start, what killed runs left goes, and nothing else; not while another 
   const cfg = path.join(home, ".config", "TorvanePravik");
   const docs = path.join(home, "Documents", "Pravik");
   const backups = path.join(cfg, "backups");
-  for (const d of [cfg, docs, backups]) fs.mkdirSync(d, { recursive: true });
+  const hist = path.join(cfg, "history");
+  const pieces = path.join(hist, "pieces");
+  for (const d of [cfg, docs, backups, pieces]) fs.mkdirSync(d, { recursive: true });
   const victim = victims(home)("target");
   // [folder, name, whether the start removes it]
   const rows = [
@@ -336,6 +339,12 @@ test("at start, what killed runs left goes, and nothing else; not while another 
     [backups, "data-2024-01-01.json.0123456789abcdef.tmp", true],
     [backups, "data-2024-01-01.json.tmp", true],
     [backups, "data-2024-01-01.json", false],
+    [cfg, "data-damaged-2024-01-01-101010.json", false],
+    [cfg, "prefs-damaged-2024-01-01-101010.json", false],
+    [hist, "1700000000000.json.0123456789abcdef.tmp", true],
+    [hist, "1700000000000.json", false],
+    [pieces, "0123456789abcdef0123456789abcdef.json.0123456789abcdef.tmp", true],
+    [pieces, "0123456789abcdef0123456789abcdef.json", false],
     [docs, "תח״י.pdf.part.pdf", true],
     [docs, "x (2).pdf.part.pdf", true],
     [docs, "x.docx.0123456789abcdef.tmp", true],
@@ -364,12 +373,67 @@ test("at start, what killed runs left goes, and nothing else; not while another 
 
     const third = await new App({ home, browserScript: "exit 0" }).start();
     await third.stop();
-    assert.deepEqual(list(cfg).filter((n) => n !== "backups"), kept(cfg));
+    assert.deepEqual(list(cfg).filter((n) => n !== "backups" && n !== "history"), kept(cfg));
     assert.deepEqual(list(backups), kept(backups));
+    assert.deepEqual(list(hist).filter((n) => n !== "pieces"), kept(hist));
+    assert.deepEqual(list(pieces), kept(pieces));
     assert.deepEqual(list(docs), kept(docs));
     assert.equal(fs.readFileSync(victim, "utf8"), "untouched target");
   } finally {
     if (first) await first.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test("a full disk while the teacher types: saves by plan, settings and the snapshots before them fail in Hebrew, data.json stays, all is saved when space returns", { skip: process.getuid() !== 0 && "needs root to mount a small tmpfs" }, async (t) => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-full-"));
+  const mount = path.join(home, ".config");
+  fs.mkdirSync(mount, { recursive: true });
+  execFileSync("mount", ["-t", "tmpfs", "-o", "size=2m", "tmpfs", mount]);
+  const app = new App({ home });
+  try {
+    await app.start();
+    const data = path.join(app.config, "data.json");
+    const plans = ["a", "b", "c"].map((id) => ({ id, name: id, notes: "ש".repeat(40000) }));
+    let base = (await app.api("/api/data", JSON.stringify({ v: 1, students: plans, cur: "a" }))).json.rev;
+    // The first plan save takes a snapshot: every plan is in the history.
+    base = (await app.api("/api/plan", { base, plan: { ...plans[0], name: "a1" } })).json.rev;
+    const old = fs.readFileSync(data, "utf8");
+    const fd = fs.openSync(path.join(mount, "filler"), "w");
+    try { for (;;) fs.writeSync(fd, Buffer.alloc(65536, 1)); } catch (e) { assert.equal(e.code, "ENOSPC"); } finally { fs.closeSync(fd); }
+    const typed = { ...plans[1], name: "b1", notes: "ב".repeat(50000) };
+    const rows = [
+      ["a plan", "/api/plan", { base, plan: typed }],
+      ["a new plan", "/api/plan", { base, plan: { id: "d", notes: "ד".repeat(30000) } }],
+      ["a delete: its snapshot cannot be written", "/api/plan", { base, delete: "c" }],
+      ["the settings", "/api/settings", { base, set: { school: "אלון" } }],
+      ["a restore", `/api/data?base=${base}&step=restore`, JSON.stringify({ v: 1, students: [] })],
+    ];
+    const dirs = [app.config, path.join(app.config, "history"), path.join(app.config, "history", "pieces")];
+    const before = (await app.api("/api/history")).json;
+    for (const [name, route, body] of rows) {
+      await t.test(name, async () => {
+        const r = await app.api(route, body);
+        assert.deepEqual([r.status, r.json], [400, { error: SAVE_FAILED }]);
+        assert.equal(fs.readFileSync(data, "utf8"), old, "data.json is the old one, whole");
+        assert.equal((await app.api("/api/rev")).json.rev, base);
+        for (const dir of dirs) assert.deepEqual(leftovers(dir), [], `nothing left in ${dir}`);
+        assert.deepEqual((await app.api("/api/history")).json, before, "no snapshot half made");
+      });
+    }
+    fs.rmSync(path.join(mount, "filler"));
+    // The window saves again what it kept: each save now goes through.
+    base = (await app.api("/api/plan", { base, plan: typed })).json.rev;
+    base = (await app.api("/api/plan", { base, delete: "c" })).json.rev;
+    const stored = JSON.parse(fs.readFileSync(data, "utf8"));
+    assert.deepEqual(stored.students.map((p) => p.name), ["a1", "b1"]);
+    const h = (await app.api("/api/history")).json;
+    assert.equal(h[0].step, "delete");
+    const back = (await app.api("/api/historyread", { id: h[0].id })).json;
+    assert.deepEqual(back.students.map((p) => p.name), ["a1", "b1", "c"], "the delete can be undone from the history");
+  } finally {
+    await app.stop();
+    execFileSync("umount", [mount]);
     fs.rmSync(home, { recursive: true, force: true });
   }
 });

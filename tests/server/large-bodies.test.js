@@ -19,7 +19,7 @@ test("eight 40 MiB saves at once: all stored whole, in turn, at the memory of ab
     await app.api("/api/ping");
     const before = kib(pid, "VmRSS");
     const answers = await Promise.all(bodies.map((b) => app.api("/api/data", b)));
-    assert.deepEqual(answers.map((r) => r.json), Array(8).fill({ ok: true }));
+    answers.forEach((r) => assert.match(r.json?.rev ?? r.body, /^[0-9a-f]{16}$/));
     const stored = fs.readFileSync(path.join(app.config, "data.json"));
     assert.ok(bodies.some((b) => b.equals(stored)), "data.json is one of the bodies, whole");
     if (!sanitized) {

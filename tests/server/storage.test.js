@@ -6,7 +6,10 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const path = require("path");
+const { isDeepStrictEqual } = require("util");
 const { App, sleep, waitFor } = require("./lib/harness");
+
+const REV = /^[0-9a-f]{16}$/;
 
 function today() {
   const d = new Date();
@@ -24,7 +27,7 @@ test("state before any save", async () => {
   const r = await app.api("/api/state");
   assert.equal(r.status, 200);
   assert.deepEqual(r.json, {
-    prefs: { accepted: false }, draft: null, data: null,
+    prefs: { accepted: false }, draft: null, data: null, rev: "", damaged: null,
     folder: "Pravik", version: "1.1.1", docs: app.docs,
   });
   assert.ok(fs.statSync(app.docs).isDirectory(), "the output folder is made");
@@ -32,7 +35,7 @@ test("state before any save", async () => {
 
 test("saves: byte for byte, the first of the day makes the backup, later ones leave it", async () => {
   const first = '{ "v": 1, "students": [ ], "n": 1.50, "s": "\\u003c" }';
-  assert.deepEqual((await app.api("/api/data", first + "  trailing words")).json, { ok: true });
+  assert.match((await app.api("/api/data", first + "  trailing words")).json.rev, REV);
   assert.equal(fs.readFileSync(path.join(app.config, "data.json"), "utf8"), first);
   const day = path.join(backups(), `data-${today()}.json`);
   assert.equal(fs.readFileSync(day, "utf8"), first);
@@ -72,7 +75,7 @@ test("backups: 40 kept, newest first, odd names", async () => {
   names = fs.readdirSync(backups()).sort();
   assert.equal(names.filter((n) => n.startsWith("data-")).length, 40);
   assert.ok(!names.includes("data-2020-01-02.json") && !names.includes("data-2020-01-03.json"));
-  const list = (await app.api("/api/backups")).json;
+  const list = (await app.api("/api/backups")).json.map(({ day, size }) => ({ day, size }));
   assert.deepEqual(list.slice(0, 2), [{ day: "x", size: 2 }, { day: today(), size: 7 }]);
   assert.equal(list.length, 39);
   assert.equal(list[2].day, "2020-01-40");
@@ -154,13 +157,15 @@ test("large saves, checked while their bytes go to disk: a value with text after
   const file = path.join(app.config, "data.json");
   const big = JSON.stringify({ v: 1, pad: "ב".repeat(200000) }); // past the size where the check runs alongside
   const rows = [
-    ["text after the value: the value alone is kept", big + " and more", { ok: true }, big],
+    ["text after the value: the value alone is kept", big + " and more", null, big],
     ["a cut document: nothing is written", big.slice(0, -2), { error: "המידע שנשלח לא תקין" }, big],
-    ["a whole value", big.replace("ב", "א"), { ok: true }, big.replace("ב", "א")],
+    ["a whole value", big.replace("ב", "א"), null, big.replace("ב", "א")],
   ];
   for (const [name, body, answer, stored] of rows) {
     await t.test(name, async () => {
-      assert.deepEqual((await app.api("/api/data", body)).json, answer);
+      const r = await app.api("/api/data", body);
+      if (answer) assert.deepEqual(r.json, answer);
+      else assert.match(r.json.rev, REV);
       assert.equal(fs.readFileSync(file, "utf8"), stored);
       assert.deepEqual(fs.readdirSync(app.config).filter((n) => n.endsWith(".tmp")), []);
     });
@@ -299,25 +304,68 @@ test("/kit without a job or with a made-up one", async (t) => {
   }
 });
 
-test("killed at random moments during saves, data.json is always one whole document", { timeout: 600000 }, async () => {
+test("killed at random moments during saves by plan, by settings and whole, and their snapshots: data.json is always one whole state, every snapshot whole", { timeout: 900000 }, async () => {
   const home = fs.mkdtempSync(path.join(require("os").tmpdir(), "pravik-crash-"));
-  const docs = ["A", "B"].map((k) => JSON.stringify({ v: 1, k, pad: k.repeat(300000) }));
-  const file = path.join(home, ".config", "TorvanePravik", "data.json");
-  let kills = 0;
-  let saved = 0;
+  const cfg = path.join(home, ".config", "TorvanePravik");
+  const file = path.join(cfg, "data.json");
+  const plan = (id, k) => ({ id, name: `${id} ${k}`, notes: String.fromCharCode(0x5d0 + (k % 27)).repeat(20000 + (k % 7) * 1000) });
+  const whole = (k) => ({ v: 1, students: ["p0", "p1", "p2", "p3", "p4", "p5"].map((id, i) => plan(id, k + i)), cur: "p0", set: { school: `s${k}`, logo: "x".repeat(3000) } });
+  // Each step gives the request and the state it leads to from `s`.
+  const steps = [
+    (s, k) => { const p = plan(`p${k % 6}`, k); return [["/api/plan", { plan: p }], { ...s, students: s.students.some((q) => q.id === p.id) ? s.students.map((q) => (q.id === p.id ? p : q)) : [...s.students, p] }]; },
+    (s, k) => { const d = whole(k); return [[`/api/data?step=restore`, JSON.stringify(d)], d]; },
+    (s) => [["/api/plan", { delete: "p5", cur: "p0" }], { ...s, students: s.students.filter((q) => q.id !== "p5"), cur: "p0" }],
+    (s, k) => { const set = { school: `t${k}` }; return [["/api/settings", { set }], { ...s, set }]; },
+  ];
+  const send = (a, [route, body], base) => {
+    if (typeof body === "string") return a.api(route + `&base=${base}`, body);
+    return a.api(route, { base, ...body });
+  };
+  let confirmed = null; // the state of the last answered save
+  let pending = null;   // the state of the save under way when the kill came
+  let kills = 0, saved = 0, snapshotsSeen = 0;
+  const refusals = [];
+  let k = 0;
   try {
     for (let i = 0; i < 200; i++) {
       const a = await new App({ home }).start();
-      let n = i;
+      // What the kill left: the state before the save under way, or after it.
+      if (fs.existsSync(file)) {
+        const now = JSON.parse(fs.readFileSync(file, "utf8"));
+        const ok = [confirmed, pending].some((s) => s && isDeepStrictEqual(s, now));
+        assert.ok(ok, `after kill ${kills}: data.json is the state before or after the save under way`);
+        confirmed = now;
+      }
+      // Every snapshot the history lists reads back whole (all of them now and then).
+      const list = (await a.api("/api/history")).json;
+      snapshotsSeen = Math.max(snapshotsSeen, list.length);
+      for (const h of i % 25 === 0 ? list : list.slice(0, 3)) {
+        const r = await a.api("/api/historyread", { id: h.id });
+        assert.equal(r.status, 200, `after kill ${kills}: snapshot ${h.id} (${h.step}) reads back`);
+        assert.equal(r.json.students.length, h.plans);
+      }
+      let base = (await a.api("/api/rev")).json.rev;
       let stop = false;
+      const one = async () => {
+        const [req, next] = confirmed ? steps[k % steps.length](confirmed, k) : steps[1](null, k);
+        k++;
+        pending = next;
+        const r = await send(a, req, base);
+        if (r.status !== 200 || !r.json || !r.json.rev) {
+          // A refusal in words is a fault; a cut answer is the kill.
+          if (r.json && r.json.error) refusals.push(`${req[0]}: ${r.status} ${r.body}`);
+          throw new Error("no answer");
+        }
+        base = r.json.rev;
+        confirmed = next;
+        pending = null;
+        saved++;
+      };
       // One save answered first, so the kill always falls among saves under way.
-      if ((await a.api("/api/data", docs[n++ % 2])).json?.ok) saved++;
+      await one();
       const stream = (async () => {
         while (!stop) {
-          try {
-            const r = await a.api("/api/data", docs[n++ % 2]);
-            if (r.json && r.json.ok) saved++;
-          } catch (e) { return; }
+          try { await one(); } catch (e) { return; }
         }
       })();
       await sleep(5 + Math.random() * 40);
@@ -326,12 +374,12 @@ test("killed at random moments during saves, data.json is always one whole docum
       await a.exited;
       stop = true;
       await stream;
-      if (fs.existsSync(file)) {
-        const text = fs.readFileSync(file, "utf8");
-        assert.ok(docs.includes(text), `after kill ${kills}: data.json is one of the documents sent`);
-      }
     }
-    assert.ok(saved > 200, `saves were really under way (${saved} answered)`);
+    assert.deepEqual(refusals, [], "no save was refused");
+    assert.ok(saved > 400, `saves were really under way (${saved} answered)`);
+    assert.ok(snapshotsSeen >= 50, `snapshots were written and trimmed (${snapshotsSeen} at most)`);
+    const names = fs.readdirSync(path.join(cfg, "history"));
+    assert.ok(names.filter((n) => /^\d{13}\.json$/.test(n)).length <= 51, "trimmed to the newest 50 (and today's)");
   } finally {
     fs.rmSync(home, { recursive: true, force: true });
   }

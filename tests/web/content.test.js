@@ -22,7 +22,7 @@ function view(name, { set = {}, wide, student } = {}) {
 }
 
 const LOGO = fixture("mixed").set.logo;
-const S = (who) => [who, "חתימה:"];
+const S = (who) => [who, "חתימה:", "תאריך:"];
 
 test("titles, template, orientation, headings and the credit", () => {
   const cases = [
@@ -43,7 +43,7 @@ test("titles, template, orientation, headings and the credit", () => {
     const label = c.name + " " + JSON.stringify(c.set || {}) + " wide=" + c.wide;
     const v = view(c.name, c);
     assert.deepEqual([v.tpl, v.wide], [c.tpl, c.want === undefined ? c.wide !== false : c.want], label);
-    assert.deepEqual(v.title, { print: c.print, word: c.word }, label);
+    assert.deepEqual([v.title.print, v.title.word], [c.print, c.word], label);
     assert.equal(v.credit, Core.CREDIT, label);
     assert.equal(v.std.heading, "תוכנית חינוכית יחידנית (תח״י)", label);
     assert.deepEqual([v.int.heading, v.int.logo], [c.int, c.logo], label);
@@ -156,7 +156,7 @@ test("integrative part: main and other columns, teachers, summaries, signatures"
         { t: "לצרף עיצור ותנועה לצירוף", main: ["צירופים בכרטיסיות.", ""], rest: [["קלינאית תקשורת", "הפרדת צלילים במילה."]], summary: "ינואר 2026" },
         { t: "לקרוא מילים בנות שתי הברות", main: ["", ""], rest: [], summary: "40 צירופים בדקה" }
       ],
-      sig: [S("מורה להוראה מתקנת (שירה גל)"), S("מחנך (יואב)"), S("קלינאית תקשורת"), ["חתימת הורים:"]]
+      sig: [S("מורה להוראה מתקנת (שירה גל)"), S("מחנך (יואב)"), S("קלינאית תקשורת"), ["חתימת הורים:", "תאריך:"]]
     },
     {
       // Only the first two non-parents are main; the third joins the parents in "אחר", in staff order.
@@ -169,7 +169,7 @@ test("integrative part: main and other columns, teachers, summaries, signatures"
         { t: "לצרף עיצור ותנועה לצירוף", main: ["", "הפרדת צלילים במילה."], rest: [["מורה להוראה מתקנת", "צירופים בכרטיסיות."]], summary: "ינואר 2026" },
         { t: "לקרוא מילים בנות שתי הברות", main: ["", ""], rest: [], summary: "40 צירופים בדקה" }
       ],
-      sig: [S("מחנך"), S("קלינאית תקשורת (דנה)"), S("מורה להוראה מתקנת"), ["חתימת הורים:"]]
+      sig: [S("מחנך"), S("קלינאית תקשורת (דנה)"), S("מורה להוראה מתקנת"), ["חתימת הורים:", "תאריך:"]]
     },
     {
       // Only parents: no main column, "דרכי הוראה" covers "אחר" alone.
@@ -179,18 +179,18 @@ test("integrative part: main and other columns, teachers, summaries, signatures"
         { t: "לצרף עיצור ותנועה לצירוף", main: [], rest: [], summary: "ינואר 2026" },
         { t: "לקרוא מילים בנות שתי הברות", main: [], rest: [], summary: "40 צירופים בדקה" }
       ],
-      sig: [["חתימת הורים:"]]
+      sig: [["חתימת הורים:", "תאריך:"]]
     },
     {
       // No staff: the writer is the teacher.
       name: "nostaff", main: [], teachers: "ליאת",
       rows: [{ t: "לספור קדימה ואחורה עד 100", main: [], rest: [], summary: "ללא טעויות · דצמבר 2025" }],
-      sig: [["חתימת הורים:"]]
+      sig: [["חתימת הורים:", "תאריך:"]]
     },
     {
       // Nobody named and no writer: the teacher cell stays empty.
       name: "noareas", student: { areas: [{ id: "a", d: "math" }], staff: [{ id: "s1", role: "tm" }, { id: "s2", role: "yz" }] },
-      main: ["מורה להוראה מתקנת", "יועצת"], teachers: "", rows: [], sig: [S("מורה להוראה מתקנת"), S("יועצת"), ["חתימת הורים:"]]
+      main: ["מורה להוראה מתקנת", "יועצת"], teachers: "", rows: [], sig: [S("מורה להוראה מתקנת"), S("יועצת"), ["חתימת הורים:", "תאריך:"]]
     }
   ];
   for (const c of cases) {
@@ -201,7 +201,7 @@ test("integrative part: main and other columns, teachers, summaries, signatures"
     assert.equal(n.ways, c.main.length + 1, label);
     assert.deepEqual(n.areas[0].rows, c.rows, label);
     assert.equal(n.areas[0].info[1][1][1], c.teachers, label);
-    assert.deepEqual(n.boxes, ["הערות ושינויים משמעותיים במהלך השנה", "המלצות"], label);
+    assert.deepEqual(n.boxes, [["הערות ושינויים משמעותיים במהלך השנה", ""], ["המלצות", ""]], label);
     assert.deepEqual(n.signatures, c.sig, label);
     // intCols and restText give the same split.
     const st = Core.student(Object.assign(fixture(c.name).student, c.student));
@@ -260,6 +260,134 @@ test("the content is plain data: texts as written, the input untouched, any inpu
   for (const bad of [undefined, null, 7, "x", [1]]) {
     const d = plain(Core.content(bad, bad, bad));
     assert.deepEqual([d.tpl, d.wide, d.title.print, d.std.areas, d.int.signatures], ["std", true, "תח״י - תלמיד", [],
-      [S("מורה להוראה מתקנת"), S("מחנכת"), ["חתימת הורים:"]]]);
+      [S("מורה להוראה מתקנת"), S("מחנכת"), ["חתימת הורים:", "תאריך:"]]]);
   }
+});
+
+// ---- the check before output ----
+
+// The full plan made complete: every measure, date and method written, the
+// baselines the teacher's own with numbers in them, the period closed.
+function complete() {
+  const st = fixture("full").student;
+  st.areas[0].dif = [0];
+  st.areas.forEach((a, k) => {
+    a.baseAuto = false;
+    a.base = "קוראת 20 מילים בדקה בתחום " + (k + 1) + ".";
+    a.objs.forEach((o, i) => {
+      o.m = o.m || "4 מתוך 5";
+      o.when = o.when || "מרץ 2026";
+      for (const m of st.staff) o.meth[m.id] = o.meth[m.id] || "דרך עבודה מספר " + (i + 1) + " בתחום " + (k + 1) + " של " + m.id + ".";
+    });
+  });
+  return st;
+}
+
+test("the check: a complete plan passes; each fault alone is found, named and placed", () => {
+  // A copy of the library in which the reading domain marks strength 1 and difficulty 2 as contradicting.
+  const own = require("./load.js").load();
+  const read = own.LIB.DOMAINS.findIndex((d) => d.id === "read");
+  own.LIB.DOMAINS[read] = Object.assign({}, own.LIB.DOMAINS[read], { contra: [[1, 2], [5, 0]] });
+  const check = (st) => plain(own.Core.check(st));
+  assert.deepEqual(check(complete()), []);
+  assert.deepEqual(plain(Core.check(complete())), [], "the real library");
+
+  const cases = [
+    // [what, change, message, place]
+    ["no end of period", (s) => { s.to = ""; }, "חסר סוף תקופת התוכנית.", { k: "to" }],
+    ["a wrong check digit", (s) => { s.idn = "123456789"; }, "ספרת הביקורת של מספר הזהות לא מתאימה. כדאי לבדוק את המספר.", { k: "idn" }],
+    ["letters in the number", (s) => { s.idn = "12a45"; }, "במספר הזהות יש תווים שאינם ספרות.", { k: "idn" }],
+    ["no measure", (s) => { s.areas[0].objs[1].m = " "; }, "ביעד 2 בתחום \"קריאה: פענוח ושטף\" חסר מדד הצלחה.", { aid: "a1", oid: "o2", f: "m" }],
+    ["no date", (s) => { s.areas[1].objs[0].when = ""; }, "ביעד 1 בתחום \"חשבון: מושגי יסוד ופעולות\" חסר מועד הערכה.", { aid: "a2", oid: "o4", f: "when" }],
+    ["a method never written", (s) => { delete s.areas[1].objs[1].meth.s2; },
+      "ביעד 2 בתחום \"חשבון: מושגי יסוד ופעולות\" חסרה דרך עבודה של מחנכת (רונית).", { aid: "a2", oid: "o5", sid: "s2" }],
+    ["two methods never written", (s) => { delete s.areas[0].objs[0].meth.s1; delete s.areas[0].objs[0].meth.s3; },
+      "ביעד 1 בתחום \"קריאה: פענוח ושטף\" חסרות דרכי עבודה של מורה להוראה מתקנת (מירב כהן) והורים.", { aid: "a1", oid: "o1", sid: "s1" }],
+    ["no method at all in an objective", (s) => { s.areas[0].objs[2].meth = {}; },
+      "ביעד 3 בתחום \"קריאה: פענוח ושטף\" אין אף דרך עבודה.", { aid: "a1", oid: "o3", sid: "s1" }],
+    ["a member with no method anywhere", (s) => { s.areas.forEach((a) => a.objs.forEach((o) => { delete o.meth.s3; })); },
+      "להורים אין דרך עבודה באף יעד.", { aid: "a1", oid: "o1", sid: "s3" }],
+    ["the same sentence twice in one area", (s) => { s.areas[1].objs[1].t = s.areas[1].objs[0].t + " בעל פה"; s.areas[1].objs[0].t += " בעל פה"; },
+      "בתחום \"חשבון: מושגי יסוד ופעולות\" אותו משפט חוזר יותר מפעם אחת: \"לשלוף עובדות חיבור וחיסור עד 20 בעל פה\".", { aid: "a2", oid: "o5", f: "t" }],
+    ["a contradicting pair marked", (s) => { s.areas[0].str = [1]; s.areas[0].dif = [2]; },
+      "בתחום \"קריאה: פענוח ושטף\" סומנו יחד חוזקה וקושי שסותרים זה את זה: \"קוראת מילים בנות הברה אחת ושתיים\" ו\"קוראת בקצב איטי מאוד ובהברות מקוטעות\".",
+      { aid: "a1", chip: "d", i: 2 }],
+    ["an automatic baseline without a number", (s) => { s.areas[2].baseAuto = true; s.areas[2].str = [0]; },
+      "בתחום \"קשב, ריכוז והתארגנות\" קו הבסיס עדיין בנוסח האוטומטי ואין בו אף מספר (מדידה של המצב היום).", { aid: "a3", f: "base" }]
+  ];
+  for (const [what, change, msg, at] of cases) {
+    const st = complete();
+    change(st);
+    assert.deepEqual(check(st), [{ msg, at }], what);
+  }
+
+  // Not faults: a method left empty on purpose (no method for that member), the same
+  // sentence in two areas, short repeated fragments, an automatic baseline that carries a
+  // number (from the raw notes), a contradicting pair not both marked.
+  const st = complete();
+  st.areas[0].objs[0].meth.s2 = "";
+  st.areas[1].objs[0].t = st.areas[0].objs[0].t;
+  st.areas[0].objs[1].t = "כן. " + st.areas[0].objs[1].t;
+  st.areas[0].objs[2].t = "כן. " + st.areas[0].objs[2].t;
+  st.areas[2].baseAuto = true;
+  st.areas[2].raw = "מתרכזת 5 דקות";
+  st.areas[0].str = [1];
+  st.areas[0].dif = [0];
+  assert.deepEqual(check(st), []);
+
+  // Plan order: the details first, then area by area, each area's faults in the order met.
+  const many = complete();
+  many.areas[1].objs[0].m = "";
+  many.to = "";
+  many.areas[0].objs[0].when = "";
+  assert.deepEqual(check(many).map((f) => f.at.k || f.at.oid), ["to", "o1", "o4"]);
+});
+
+test("the parents' page: plain words where the library has them, the school's people, the parents' methods, the next meeting", () => {
+  const f = fixture("full");
+  const st = f.student;
+  // A library objective as the library writes it, and the same one edited by the teacher.
+  const lo = Core.dom("read").obj.find((o) => o.id === "o2");
+  st.areas[0].objs.push({ id: "p1", lib: "o2", t: Core.g(lo.t, st), m: "", when: "", meth: { s3: "קריאת הברות בבית." } });
+  st.areas[0].objs.push({ id: "p2", lib: "o2", t: "לצרף הברות בקצב שלה", m: "", when: "", meth: {} });
+  st.nextDate = "2026-01-14";
+  const c = plain(Core.content(st, f.set, true)).parents;
+  assert.equal(c.heading, "התוכנית של נועה – דף להורים");
+  assert.deepEqual(c.areas.map((a) => a.title), ["קריאה", "חשבון", "קשב, ריכוז וסדר"]);
+  const objs = c.areas[0].objs;
+  assert.equal(objs[3].t, "לחבר אותיות ותנועות להברות ולמילים קצרות.");
+  assert.equal(objs[4].t, "לצרף הברות בקצב שלה", "the teacher's own words stay");
+  assert.equal(objs[0].t, st.areas[0].objs[0].t, "a free objective as written");
+  assert.deepEqual(objs[0].school, ["בבית הספר", "נעבוד על זה עם המורה להוראה מתקנת (מירב כהן) והמחנכת (רונית)."]);
+  assert.deepEqual(objs[0].home, ["בבית אפשר", "עשר דקות קריאה משותפת בערב."]);
+  assert.deepEqual([objs[3].school, objs[3].home], [null, ["בבית אפשר", "קריאת הברות בבית."]]);
+  assert.deepEqual(c.strengths, ["במה נועה כבר מצליחה",
+    ["נועה מכירה את כל האותיות והתנועות", "נועה קוראת מילים בנות הברה אחת ושתיים", "נועה מזהה כמויות קטנות בלי לספור"]]);
+  assert.equal(c.next, "הפגישה הבאה שלנו: 14.01.2026.");
+  assert.equal(plain(Core.content(Object.assign(st, { nextDate: "" }), f.set, true)).parents.next, "ניפגש לסכם יחד את ההתקדמות עד 30.06.2026.");
+  // A boy is written about in the masculine.
+  assert.match(plain(Core.content(Object.assign(st, { g: "m", name: "יואב" }), f.set, true)).parents.intro, /במה יואב מצליח,/);
+  // Every plain wording names a domain and an objective the library has.
+  const PLAIN = require("../../web/lib-plain.js");
+  for (const d of Object.keys(PLAIN.dom)) assert.ok(Core.dom(d), d);
+  for (const [d, objs2] of Object.entries(PLAIN.obj)) for (const id of Object.keys(objs2)) assert.ok(Core.dom(d).obj.some((o) => o.id === id), d + " " + id);
+});
+
+test("the staff pages: each member's own methods with the measure and date; no empty method, no empty page", () => {
+  const f = fixture("full");
+  const st = f.student;
+  st.areas[0].objs[0].meth.s2 = "";          // no method for this member here
+  st.staff.push({ id: "s4", role: "sy", label: "סייעת", name: "" });
+  const pages = plain(Core.content(st, f.set, true)).staff;
+  assert.deepEqual(pages.map((p) => p.id), ["s1", "s2", "s3"], "the aide has no method anywhere: no page");
+  const s2 = pages[1];
+  assert.equal(s2.heading, "דף עבודה: מחנכת (רונית)");
+  assert.equal(s2.title, "דף עבודה - מחנכת (רונית) - נועה לוי");
+  assert.deepEqual(s2.head, ["יעד", "מה אני עושה", "מדד הצלחה", "מועד הערכה"]);
+  assert.deepEqual(s2.areas.map((a) => [a.title, a.rows.map((r) => r[0])]), [
+    ["קריאה: פענוח ושטף", ["2. להבחין בין אותיות דומות (ב/כ, ד/ר, ה/ח) בקריאת מילים"]],
+    ["חשבון: מושגי יסוד ופעולות", ["2. לפתור תרגילי חיבור עם המרה עד 100"]]
+  ]);
+  assert.deepEqual(s2.areas[0].rows[0].slice(1), ["סימון אותיות דומות בצבעים בדפי העבודה.", "ב-90% דיוק", "נובמבר 2025"]);
+  assert.deepEqual(s2.sub, [["שם התלמידה", "נועה לוי"], ["כיתה", "ד׳"], ["תקופת התוכנית", "01.09.2025 עד 30.06.2026"]]);
 });

@@ -9,7 +9,9 @@ const Core = require(path.join(SRC, "web", "core.js"));
 
 const KEYS = {
   doc: ["v", "students", "cur", "set"],
-  student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes", "staff", "areas", "ts", "reviews", "prev"],
+  student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes",
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts",
+    "reviews", "prev"],
   staff: ["id", "role", "label", "name"],
   area: ["id", "d", "str", "dif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs", "summary"],
   obj: ["id", "lib", "t", "m", "when", "meth", "status", "log", "eval"],
@@ -342,6 +344,59 @@ test("a file written before the plan's year loads as it did", () => {
   assert.deepEqual(pick(o, Object.keys(objs[0])), objs[0]);
   assert.deepEqual([o.status, o.log, o.eval, a.summary, p.reviews, p.prev], ["", [], "", "", [], ""]);
   assert.deepEqual(doc.set, old.set);
+});
+
+test("the identity number: blanks and hyphens dropped, zeros in front, the check digit verified", () => {
+  const cases = [
+    // [typed, stored, check]
+    ["", "", ""],
+    ["000000018", "000000018", "ok"],
+    ["18", "18", "ok"],                  // padded to 000000018
+    ["123456782", "123456782", "ok"],
+    ["123456789", "123456789", "digit"], // last digit wrong
+    ["123456783", "123456783", "digit"],
+    ["12345678-2", "123456782", "ok"],
+    [" 1234 5678 2 ", "123456782", "ok"],
+    ["1", "1", "digit"],                 // 000000001
+    ["12a456782", "12a456782", "chars"], // letters are kept, and flagged
+    ["ABCDEFGHIJ", "ABCDEFGHI", "chars"],
+    ["1234567820", "123456782", "ok"],   // ten digits: the first nine stay
+    [123456782, "", ""],                 // not a text
+  ];
+  for (const [typed, stored, check] of cases) {
+    const st = Core.student({ idn: typed });
+    assert.equal(st.idn, stored, JSON.stringify(typed));
+    assert.equal(Core.idCheck(st.idn), check, JSON.stringify(typed));
+    assert.equal(Core.idCheck(typed), typeof typed === "string" ? check : "", "checked as typed: " + JSON.stringify(typed));
+  }
+});
+
+test("the official details: each with its limit and normal form; an old plan gets them empty", () => {
+  const cases = [
+    // [key, given, normal form]
+    ["birth", "2016-03-09", "2016-03-09"], ["birth", "9.3.2016", ""], ["birth", 20160309, ""],
+    ["cmK", "place", "place"], ["cmK", "elig", "elig"], ["cmK", "PLACE", ""], ["cmK", "other", ""],
+    ["cmDate", "2026-05-12", "2026-05-12"], ["cmDate", "2026-5-12", ""],
+    ["cmDec", "ד".repeat(401), "ד".repeat(400)],
+    ["hours", "6", "6"], ["hours", "7.5", "7.5"], ["hours", "7,5", "7.5"], ["hours", " 3 ", "3"], ["hours", 4, "4"],
+    ["hours", "7.25", ""], ["hours", "0", ""], ["hours", "41", ""], ["hours", "שש", ""], ["hours", "-2", ""], ["hours", "06", "6"],
+    ["meetDate", "2026-09-20", "2026-09-20"], ["meetDate", "", ""], ["nextDate", "2027-01-10", "2027-01-10"], ["nextDate", "מחר", ""],
+    ["meetWho", "מ".repeat(301), "מ".repeat(300)],
+    ["cNotes", "ה".repeat(2001), "ה".repeat(2000)], ["cRecs", 5, ""],
+  ];
+  for (const [k, given, want] of cases) {
+    assert.equal(Core.student({ [k]: given })[k], want, k + " " + JSON.stringify(given));
+  }
+  assert.deepEqual(Object.keys(Core.CMTE), ["place", "elig"]);
+  // A plan stored before these fields existed loads with every one of them empty,
+  // and everything it had stays as it was.
+  const NEW = ["idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs"];
+  const old = Core.student(require(path.join(SRC, "tests", "fixtures", "plans", "full.json")).student);
+  for (const k of NEW) delete old[k];
+  const st = Core.student(JSON.parse(JSON.stringify(old)));
+  for (const k of NEW) assert.equal(st[k], "", k);
+  for (const k of Object.keys(old)) assert.deepEqual(st[k], old[k], k);
+  assert.deepEqual(JSON.parse(JSON.stringify(Core.student(st))), st);
 });
 
 test("helpers: uid, ymd, dmy, esc, byId, dom, GRADES", () => {

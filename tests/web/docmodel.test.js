@@ -12,9 +12,9 @@ const FIX = path.join(__dirname, "..", "fixtures", "plans");
 const fixture = (name) => JSON.parse(fs.readFileSync(path.join(FIX, name + ".json"), "utf8"));
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
-function model(name, { set = {}, wide, student } = {}) {
+function model(name, { set = {}, wide, student, view } = {}) {
   const f = fixture(name);
-  return plain(Core.docx(Object.assign(f.student, student || {}), wide === undefined ? f.wide : wide, Object.assign(f.set, set)));
+  return plain(Core.docx(Object.assign(f.student, student || {}), wide === undefined ? f.wide : wide, Object.assign(f.set, set), view));
 }
 
 const cellText = (c) => c.paras.map((p) => p.map((r) => r.text).join("")).join("\n");
@@ -75,11 +75,15 @@ test("every model keeps the writer's format", () => {
     for (const tpl of ["std", "int"]) {
       for (const wide of [true, false]) {
         for (const x of extra) {
-          const label = [name, tpl, wide, JSON.stringify(x)].join(" ");
-          const doc = model(name, { set: { tpl }, wide, student: x.student });
-          checkModel(doc, label);
-          assert.equal(doc.credit, Core.CREDIT);
-          assert.equal(doc.wide, tpl === "int" ? true : wide, label);
+          for (const view of [undefined, "parents", "staff", "staff:s2"]) {
+            const label = [name, tpl, wide, JSON.stringify(x), view].join(" ");
+            const doc = model(name, { set: { tpl }, wide, student: x.student, view });
+            checkModel(doc, label);
+            assert.equal(doc.credit, Core.CREDIT);
+            // The plan follows the orientation; the parents' and staff pages are upright.
+            assert.equal(doc.wide, view ? false : tpl === "int" ? true : wide, label);
+            assert.equal(doc.author, Core.student(fixture(name).student).writer, label);
+          }
         }
       }
     }
@@ -138,16 +142,21 @@ test("standard template: blocks in order, details rows, staff and notes", () => 
 
 test("standard objectives table: widths, header and rows", () => {
   const cases = [
-    { name: "full", wide: true, widths: [22, 20, 20, 20, 10, 8] },
-    { name: "full", wide: false, widths: [26, 18, 18, 18, 10, 8] },
-    { name: "nostaff", wide: true, widths: [22, 10, 8] },
-    { name: "nostaff", wide: false, widths: [26, 10, 8] },
-    { name: "mixed", set: { tpl: "std" }, wide: true, widths: [22, 15, 15, 15, 15, 10, 8] }
+    // The date column is wide enough for a date at size 9: 9 % across, 13 % upright.
+    { name: "full", wide: true, widths: [22, 19, 19, 19, 10, 9] },
+    { name: "full", wide: false, widths: [26, 17, 17, 17, 10, 13] },
+    { name: "nostaff", wide: true, widths: [22, 10, 9] },
+    { name: "nostaff", wide: false, widths: [26, 10, 13] },
+    { name: "mixed", set: { tpl: "std" }, wide: true, widths: [22, 14, 14, 14, 14, 10, 9] }
   ];
   for (const c of cases) {
     const objTables = tables(model(c.name, c)).filter((t) => t.head);
     assert.ok(objTables.length > 0, c.name);
-    for (const t of objTables) assert.deepEqual(t.widths, c.widths, c.name + " " + c.wide);
+    for (const t of objTables) {
+      assert.deepEqual(t.widths, c.widths, c.name + " " + c.wide);
+      // The header row is kept with the first objective; a row never splits (the writer's rule).
+      assert.equal(t.lead, 1);
+    }
   }
   const t = tables(model("full")).filter((x) => x.head)[0];
   const H = (text, size) => ({ paras: [[Object.assign({ text, b: true, color: "FFFFFF" }, size ? { size } : {})]], shade: "1D3A7A" });
@@ -156,12 +165,12 @@ test("standard objectives table: widths, header and rows", () => {
   const C = (text) => ({ paras: [[{ text, size: 10 }]], shade: "" });
   assert.deepEqual(t.rows[2], [{ paras: [[{ text: "2. להבחין בין אותיות דומות (ב/כ, ד/ר, ה/ח) בקריאת מילים", b: true }]], shade: "F6F8FC" },
     C("תרגול ממוקד של זוגות אותיות בעזרת כרטיסיות והמחשה."), C("סימון אותיות דומות בצבעים בדפי העבודה."), C(""),
-    C("ב-90% דיוק"), C("נובמבר 2025")]);
+    C("ב-90% דיוק"), { paras: [[{ text: "נובמבר 2025", size: 9 }]], shade: "" }]);
   assert.equal(t.rows.length, 4);
 });
 
 test("standard signatures: three to a row, parents cell unless a parent is on the staff", () => {
-  const S = (who) => who + "\nחתימה: ________";
+  const S = (who) => who + "\nחתימה: ________\nתאריך: ________";
   const cases = [
     { name: "full", rows: [[S("מורה להוראה מתקנת (מירב כהן)"), S("מחנכת (רונית)"), S("הורים")]] },
     { name: "nostaff", rows: [[S("הורים"), "", ""]] },
@@ -234,7 +243,7 @@ test("integrative template: pages, heading, information and objectives tables", 
   assert.deepEqual(recs.rows[0][0].paras, [[{ text: "המלצות", b: true, color: "1F5F8B" }]]);
   assert.equal(recs.height, 110);
   assert.deepEqual([sig.height, sig.widths], [40, undefined]);
-  assert.deepEqual(rowTexts(sig), [["מורה להוראה מתקנת (שירה גל)\nחתימה:", "מחנך (יואב)\nחתימה:", "קלינאית תקשורת\nחתימה:", "חתימת הורים:"]]);
+  assert.deepEqual(rowTexts(sig), [["מורה להוראה מתקנת (שירה גל)\nחתימה:\nתאריך:", "מחנך (יואב)\nחתימה:\nתאריך:", "קלינאית תקשורת\nחתימה:\nתאריך:", "חתימת הורים:\nתאריך:"]]);
 });
 
 test("integrative template over other staffs and plans", () => {
@@ -265,7 +274,7 @@ test("integrative template over other staffs and plans", () => {
     if (c.widths) assert.equal(objs[0].rows[0][1].span, c.widths.length - 4, label);
     const last = doc.blocks[doc.blocks.length - 1];
     assert.equal(last.rows[0].length, c.sig, label);
-    assert.equal(cellText(last.rows[0][c.sig - 1]), "חתימת הורים:");
+    assert.equal(cellText(last.rows[0][c.sig - 1]), "חתימת הורים:\nתאריך:");
   }
   // The teachers text falls back to the writer.
   assert.equal(rowTexts(model("nostaff", { set: { tpl: "int" } }).blocks[1])[1][3], "ליאת");
@@ -281,4 +290,44 @@ test("texts go into the model as plain strings", () => {
   // Settings are normalised: a GIF logo gives no picture.
   const gif = model("mixed", { set: { logo: "data:image/gif;base64,R0lGODlhAQABAAAAACw=" } });
   assert.equal(gif.blocks[0].runs.length, 1);
+});
+
+test("the official details, the closing page's notes and the readers' pages in the Word model", () => {
+  const student = { idn: "123456782", birth: "2016-03-09", cmK: "elig", cmDate: "2025-06-12", cmDec: "זכאות לשעות תמיכה",
+    hours: "6", meetDate: "2025-10-20", meetWho: "הצוות וההורים", cNotes: "נוספה שעת תרגול.", cRecs: "" };
+  const std = model("full", { set: { tpl: "std" }, student });
+  const texts = std.blocks.filter((b) => b.t === "p").map((b) => b.runs.map((r) => r.text).join(""));
+  for (const t of ["ועדת זכאות ואפיון: 12.06.2025 · זכאות לשעות תמיכה", "ישיבת הצוות שאישרה את התוכנית: 20.10.2025 · הצוות וההורים"]) {
+    assert.ok(texts.includes(t), t);
+  }
+  assert.deepEqual(rowTexts(tables(std)[0]).slice(-2), [["נכתב על ידי", "מירב כהן", "מספר זהות", "123456782"],
+    ["תאריך לידה", "09.03.2016", "שעות תמיכה בשבוע", "6"]]);
+  // Every area's heading and baseline are kept with the goal, the goal with its table.
+  const kinds = std.blocks.map((b) => b.t + (b.keep ? "+" : ""));
+  assert.ok(kinds.join(" ").includes("h2 p+ p+ table"), kinds.join(" "));
+  // Nothing of it without the details.
+  assert.ok(!model("full", { set: { tpl: "std" } }).blocks.some((b) => b.t === "p" && /ועדת|ישיבת הצוות/.test(b.runs[0].text)));
+
+  const int = model("full", { set: { tpl: "int" }, student });
+  const closing = int.blocks.slice(int.blocks.map((b) => b.t).lastIndexOf("break"));
+  assert.deepEqual(rowTexts(tables({ blocks: closing })[0]), [["מספר זהות:", "123456782", "תאריך לידה:", "09.03.2016"],
+    ["שעות תמיכה בשבוע:", "6", "ועדת זכאות ואפיון:", "12.06.2025 · זכאות לשעות תמיכה"],
+    ["ישיבת הצוות שאישרה את התוכנית:", "20.10.2025 · הצוות וההורים", "", ""]]);
+  assert.deepEqual(tables({ blocks: closing }).slice(1, 3).map(rowTexts), [[["הערות ושינויים משמעותיים במהלך השנה\nנוספה שעת תרגול."]], [["המלצות"]]]);
+  // The integrative objectives tables keep their two header rows with the first objective,
+  // and the information table before one keeps its last row (the goal) with it.
+  assert.ok(tables(int).filter((t) => t.head).every((t) => t.lead === 2));
+  const kinds2 = int.blocks.map((b) => b.t + (b.head ? "h" : "") + (b.next ? "+" : ""));
+  assert.equal(kinds2.filter((k) => k === "table+").length, 2, kinds2.join(" "));
+  assert.ok(kinds2.join(" ").includes("table+ tableh"), kinds2.join(" "));
+
+  const parents = model("full", { set: { tpl: "std" }, student, view: "parents" });
+  assert.equal(parents.title, "דף להורים - נועה לוי");
+  const ptexts = parents.blocks.map((b) => (b.runs || []).map((r) => r.text).join(""));
+  assert.equal(ptexts[0], "התוכנית של נועה – דף להורים");
+  assert.ok(ptexts.includes("בבית אפשר: עשר דקות קריאה משותפת בערב."));
+  const one = model("full", { set: { tpl: "int" }, view: "staff:s2" });
+  assert.equal(one.title, "דף עבודה - מחנכת (רונית) - נועה לוי");
+  assert.deepEqual(tables(one).map((t) => [t.widths, t.lead, t.rows.length]), [[[32, 39, 15, 14], 1, 3], [[32, 39, 15, 14], 1, 2]]);
+  assert.equal(model("full", { view: "staff" }).blocks.filter((b) => b.t === "break").length, 2, "three members, three pages");
 });

@@ -98,12 +98,12 @@ test("standard blocks: staff and notes lines, areas with their boxes, signatures
       team: "הצוות המטפל: מורה להוראה מתקנת (מירב כהן) · מחנכת (רונית) · הורים",
       areas: ["1. קריאה: פענוח ושטף", "2. חשבון: מושגי יסוד ופעולות", "3. קשב, ריכוז והתארגנות"],
       tables: [true, true, false],
-      sig: ["מורה להוראה מתקנת (מירב כהן)\nחתימה:", "מחנכת (רונית)\nחתימה:", "הורים\nחתימה:"]
+      sig: ["מורה להוראה מתקנת (מירב כהן)\nחתימה:\nתאריך:", "מחנכת (רונית)\nחתימה:\nתאריך:", "הורים\nחתימה:\nתאריך:"]
     },
-    { name: "nostaff", team: null, areas: ["1. חשבון: מושגי יסוד ופעולות"], tables: [true], sig: ["הורים\nחתימה:"] },
+    { name: "nostaff", team: null, areas: ["1. חשבון: מושגי יסוד ופעולות"], tables: [true], sig: ["הורים\nחתימה:\nתאריך:"] },
     {
       name: "noareas", team: "הצוות המטפל: מורה להוראה מתקנת · יועצת (עדי)", areas: [], tables: [],
-      sig: ["מורה להוראה מתקנת\nחתימה:", "יועצת (עדי)\nחתימה:", "הורים\nחתימה:"]
+      sig: ["מורה להוראה מתקנת\nחתימה:\nתאריך:", "יועצת (עדי)\nחתימה:\nתאריך:", "הורים\nחתימה:\nתאריך:"]
     }
   ];
   for (const c of cases) {
@@ -112,7 +112,7 @@ test("standard blocks: staff and notes lines, areas with their boxes, signatures
     assert.deepEqual(team.map(H.text), c.team ? [c.team] : [], c.name);
     assert.deepEqual(H.byClass(doc, "nt").map(H.text), st.notes ? ["רקע כללי: " + st.notes] : [], c.name);
     const areas = H.byClass(doc, "ar");
-    assert.deepEqual(areas.map((a) => H.text(H.kids(a, "h2")[0])), c.areas, c.name);
+    assert.deepEqual(areas.map((a) => H.text(H.byTag(a, "h2")[0])), c.areas, c.name);
     areas.forEach((a, i) => {
       const boxes = H.byClass(a, "bx").map(H.text);
       assert.deepEqual(boxes, ["קו בסיס" + Core.baseOf(st.areas[i], st), "מטרת על" + Core.goalOf(st.areas[i], st)], c.name);
@@ -184,22 +184,22 @@ test("integrative layout: main and other columns, pages, headers and signatures"
   assert.deepEqual(H.kids(pages[2]).map((el) => el.attrs.class), ["ih", "ib", "ib", "it"]);
   assert.deepEqual(H.byClass(pages[2], "ib").map(H.text), ["הערות ושינויים משמעותיים במהלך השנה", "המלצות"]);
   assert.deepEqual(H.byTag(pages[2], "td").map(H.text),
-    ["מורה להוראה מתקנת (שירה גל)\nחתימה:", "מחנך (יואב)\nחתימה:", "קלינאית תקשורת\nחתימה:", "חתימת הורים:"]);
+    ["מורה להוראה מתקנת (שירה גל)\nחתימה:\nתאריך:", "מחנך (יואב)\nחתימה:\nתאריך:", "קלינאית תקשורת\nחתימה:\nתאריך:", "חתימת הורים:\nתאריך:"]);
 });
 
 test("integrative layout over the other plans: defaults, spans, teachers text, pages", () => {
   const cases = [
     // Settings without title or logo; wide false is ignored.
     { name: "full", wide: false, pages: 4, title: "תח״י אינטגרטיבי", logo: false, teachers: "מירב כהן, רונית", span: "3",
-      sig: ["מורה להוראה מתקנת (מירב כהן)\nחתימה:", "מחנכת (רונית)\nחתימה:", "חתימת הורים:"] },
+      sig: ["מורה להוראה מתקנת (מירב כהן)\nחתימה:\nתאריך:", "מחנכת (רונית)\nחתימה:\nתאריך:", "חתימת הורים:\nתאריך:"] },
     // Only parents: "דרכי הוראה" spans the single "אחר" column.
     { name: "full", student: { staff: [{ id: "s3", role: "hr", name: "דוד" }] }, pages: 4, title: "תח״י אינטגרטיבי", logo: false,
-      teachers: "דוד", span: "1", sig: ["חתימת הורים:"] },
+      teachers: "דוד", span: "1", sig: ["חתימת הורים:\nתאריך:"] },
     // No staff: the writer is the teacher.
-    { name: "nostaff", pages: 2, title: "תח״י אינטגרטיבי", logo: false, teachers: "ליאת", span: "1", sig: ["חתימת הורים:"] },
+    { name: "nostaff", pages: 2, title: "תח״י אינטגרטיבי", logo: false, teachers: "ליאת", span: "1", sig: ["חתימת הורים:\nתאריך:"] },
     // No areas: only the closing page; no named member and no writer leaves the teacher cell empty.
     { name: "noareas", pages: 1, title: "תח״י אינטגרטיבי", logo: true, teachers: null, span: null,
-      sig: ["מורה להוראה מתקנת\nחתימה:", "יועצת (עדי)\nחתימה:", "חתימת הורים:"] }
+      sig: ["מורה להוראה מתקנת\nחתימה:\nתאריך:", "יועצת (עדי)\nחתימה:\nתאריך:", "חתימת הורים:\nתאריך:"] }
   ];
   for (const c of cases) {
     const { parts, doc } = lay(c.name, { set: { tpl: "int" }, wide: c.wide, student: c.student });
@@ -244,6 +244,52 @@ test("credit footer ends every layout, and kitParts is pure", () => {
     const r = Core.kitParts(bad);
     assert.equal(r.title, "תח״י - תלמיד");
     H.parse(r.body);
+  }
+});
+
+test("every printed page's foot, dates held whole, the official details and the readers' pages", () => {
+  // The foot of every printed page, in the page margin: the logo, the credit and the page numbers.
+  for (const [tpl, view, size] of [["std", undefined, "7.5pt"], ["int", undefined, "7pt"], ["std", "parents", "7.5pt"], ["int", "staff", "7pt"]]) {
+    const css = Core.kitParts(Object.assign(fixture("full"), { set: { tpl }, view })).css;
+    const foot = /@page\{@bottom-center\{content:image-set\(url\("__LOGO__"\) [\d.]+x\) " " "((?:[^"\\]|\\.)+)" " · עמוד " counter\(page\) " מתוך " counter\(pages\);([^}]*)\}\}/.exec(css);
+    assert.ok(foot, tpl + " " + view + ": " + css.slice(0, 300));
+    assert.equal(foot[1], Core.CREDIT.replace(/"/g, '\\"'));
+    assert.match(foot[2], new RegExp("direction:rtl;.*font-size:" + size));
+    assert.ok(css.includes("@media print{.ft{display:none}}"));
+  }
+  // Dates in every text of the plan stay on one line.
+  const official = { idn: "123456782", birth: "2016-03-09", cmK: "place", cmDate: "2025-06-12", cmDec: "שילוב",
+    hours: "6", meetDate: "2025-10-20", meetWho: "הצוות", nextDate: "2026-01-14", cNotes: "בינואר 20.01.2026 נוספה שעה.", cRecs: "להמשיך." };
+  const { doc } = lay("full", { student: official });
+  const dates = H.byClass(doc, "nw").map(H.text);
+  assert.deepEqual(dates, ["01.09.2025", "30.06.2026", "15.10.2025", "09.03.2016", "12.06.2025", "20.10.2025", "14.01.2026"]);
+  assert.deepEqual(H.byClass(doc, "off").map((o) => H.kids(o).map(H.text)), [[
+    "ועדת השמה: 12.06.2025 · שילוב", "ישיבת הצוות שאישרה את התוכנית: 20.10.2025 · הצוות", "הפגישה הבאה עם ההורים: 14.01.2026"]]);
+  assert.equal(H.byClass(lay("full").doc, "off").length, 0, "nothing when not filled");
+  // Each area's heading and boxes in one block that stays with the table.
+  for (const a of H.byClass(doc, "ar")) assert.deepEqual(H.kids(H.kids(a)[0]).map((k) => k.tag + "." + (k.attrs.class || "")), ["h2.", "div.bx", "div.bx"]);
+  // The integrative closing page: the official details and the notes written in the editor.
+  const int = lay("full", { set: { tpl: "int" }, student: official }).doc;
+  const last = H.byClass(int, "ip").pop();
+  assert.deepEqual(H.byClass(last, "ib").map(H.text), ["הערות ושינויים משמעותיים במהלך השנה" + "בינואר 20.01.2026 נוספה שעה.", "המלצות" + "להמשיך."]);
+  assert.equal(H.byTag(H.byTag(last, "table")[0], "tr").length, 3, "six official pairs, two to a row");
+
+  // The parents' page and the staff pages: upright pages in the template's looks.
+  for (const tpl of ["std", "int"]) {
+    const page = tpl === "int" ? "ip" : "pg";
+    const p = Core.kitParts(Object.assign(fixture("full"), { set: { tpl }, view: "parents" }));
+    assert.equal(p.title, "דף להורים - נועה לוי");
+    assert.ok(p.css.startsWith("@page{size:A4 portrait;"));
+    const pd = H.parse(p.body);
+    assert.equal(H.byClass(pd, page).length, 1);
+    assert.deepEqual(H.byTag(pd, "h2").map(H.text), ["קריאה", "חשבון", "קשב, ריכוז וסדר"]);
+    assert.equal(H.byClass(pd, "po").length, 2, "objectives of the two areas that have some");
+    const s = Core.kitParts(Object.assign(fixture("full"), { set: { tpl }, view: "staff" }));
+    assert.deepEqual(H.byClass(H.parse(s.body), "sp").map((pg) => H.text(H.byTag(pg, "b")[0])),
+      ["דף עבודה: מורה להוראה מתקנת (מירב כהן)", "דף עבודה: מחנכת (רונית)", "דף עבודה: הורים"]);
+    const one = H.parse(Core.kitParts(Object.assign(fixture("full"), { set: { tpl }, view: "staff:s3" })).body);
+    assert.deepEqual(H.byTag(one, "tbody").map((b) => H.byTag(b, "tr").map((r) => H.text(H.kids(r)[1]))),
+      [["עשר דקות קריאה משותפת בערב."], ["משחק קלפים של עובדות חיבור בבית."]]);
   }
 });
 
