@@ -530,8 +530,9 @@ var Core = (function (Core, LIB) {
   // The next year's plan made from this one, which stays as it is: new ids,
   // the grade one step up (none past the last), the year one up ("" when it
   // cannot be read), the period a year on, written today, the same staff and
-  // areas. Reached objectives are not carried but listed in the background;
-  // the others come with no status, entries or evaluation. An area whose
+  // areas, the official details but last year's meeting, next review and
+  // closing page. Reached objectives are not carried but listed in the
+  // background; the others come with no status, entries or evaluation. An area whose
   // objectives have entries starts its baseline from the last of them, as a
   // baseline to edit. The meetings and the summaries stay behind; `prev`
   // names the old plan.
@@ -543,7 +544,9 @@ var Core = (function (Core, LIB) {
     var year = s.year.trim() ? Core.nextYearText(s.year) : "";
     var next = Core.student(JSON.parse(JSON.stringify(copy(s, {
       id: make(), grade: grade, year: year, from: yearOn(s.from) || today, to: yearOn(s.to), date: today,
-      reviews: [], prev: s.id, ts: Date.now()
+      reviews: [], prev: s.id, ts: Date.now(),
+      // the last year's meeting, next review and closing page stay with it
+      meetDate: "", nextDate: "", cNotes: "", cRecs: ""
     }))));
     var ids = {};
     next.staff.forEach(function (m) { var n = make(); ids[m.id] = n; m.id = n; });

@@ -322,6 +322,8 @@ const E = (id, date, value, note = "") => ({ id, date, value, num: Core.numIn(va
 // with no entries; meetings held; the grade and year to step on.
 const YEAR = freeze(Core.student(Object.assign({}, PLAN, {
   year: "תשפ״ז", from: "2026-09-01", to: "2027-06-20", notes: "רקע קודם.",
+  idn: "123456782", birth: "2017-03-04", cmK: "place", cmDate: "2026-05-01", hours: "4",
+  meetDate: "2026-09-20", meetWho: "ההורים", nextDate: "2027-01-15", cNotes: "הערות", cRecs: "המלצות",
   areas: [
     Object.assign({}, PLAN.areas[0], { summary: "סיכום", objs: [
       Object.assign({}, PLAN.areas[0].objs[0], { status: "done", eval: "יפה", when: "20.06.2027",
@@ -377,6 +379,8 @@ test("the next year's plan from the plan at the year's end", () => {
   assert.deepEqual([n.id, n.prev, n.name, n.g, n.grade, n.year, n.from, n.to, n.date, n.school, n.writer],
     ["n1", "p1", "נועה לוי", "f", "ה׳", "תשפ״ח", "2027-09-01", "2028-06-20", "2027-06-25", YEAR.school, YEAR.writer]);
   assert.deepEqual(n.reviews, []);
+  assert.deepEqual([n.idn, n.birth, n.cmK, n.cmDate, n.hours, n.meetWho], ["123456782", "2017-03-04", "place", "2026-05-01", "4", "ההורים"]);
+  assert.deepEqual([n.meetDate, n.nextDate, n.cNotes, n.cRecs], ["", "", "", ""]);
   // The same staff under new ids, the methods moved to them.
   assert.deepEqual(n.staff.map((m) => [m.role, m.label, m.name]), YEAR.staff.map((m) => [m.role, m.label, m.name]));
   assert.ok(n.staff.every((m) => !YEAR.staff.some((o) => o.id === m.id)));
