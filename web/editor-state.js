@@ -25,7 +25,6 @@ var Editor = (function () {
   // size at which the page starts to warn.
   var WHOLE_MAX = 40 * 1024 * 1024;
   var WHOLE_WARN = 30 * 1024 * 1024;
-  var WHOLE_SMALL = 4 * 1024 * 1024;
   var SAVE_FAILED = "השמירה לא הצליחה";
   var KEPT = "השינוי לא אבד: ננסה לשמור שוב לבד.";
   var NOTE_KEY = "pravik.unsaved";
@@ -236,12 +235,6 @@ var Editor = (function () {
   // deletes, then the changed plans (the current one last, carrying the
   // current plan's id), then the current plan's id alone.
   function nextJob() {
-    // A plan the server does not hold yet would be stored at the end of the
-    // list; while the data is small it goes with the whole data instead, so
-    // the stored order stays the order the list shows.
-    if (!pend.whole && wholeSize() < WHOLE_SMALL && Object.keys(pend.plans).some(function (id) {
-      return !has(base, id) && Core.byId(planData.students, id);
-    })) pend.whole = true;
     if (pend.whole) {
       var sent = planData;
       return { path: "/api/data?base=" + encodeURIComponent(rev), body: sent, done: function () {

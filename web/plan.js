@@ -491,11 +491,13 @@ var Core = (function (Core, LIB) {
     return put(s, "reviews", s.reviews.concat([r]));
   }
 
-  // Changes one field of a meeting: a text, the kind, or "parents" (a boolean).
+  // Changes one field of a meeting: a text, its date (a real day or ""), the
+  // kind, or "parents" (a boolean).
   function setReview(s, reviewId, field, value) {
     var i = indexOfId(s.reviews, reviewId);
     if (i < 0) return s;
-    var ok = REVIEW_TEXTS.indexOf(field) >= 0 ? typeof value === "string" :
+    var ok = field === "date" ? value === "" || Core.isYmd(value) :
+      REVIEW_TEXTS.indexOf(field) >= 0 ? typeof value === "string" :
       field === "kind" ? value === "mid" || value === "end" : field === "parents" ? typeof value === "boolean" : false;
     if (!ok) return s;
     return put(s, "reviews", replaced(s.reviews, i, put(s.reviews[i], field, value)));

@@ -117,10 +117,11 @@ std::optional<std::string> putPlan(std::string_view text, std::string_view plan,
         edits.push_back({same->span.begin, same->span.end, {plan}});
     } else if (l->studentsIsArray) {
         json::Span list = l->members[l->students].value;
+        // A new plan goes first, where the window lists new plans.
         if (l->plans.empty())
             edits.push_back({list.begin + 1, list.begin + 1, {plan}});
         else
-            edits.push_back({l->plans.back().span.end, l->plans.back().span.end, {",", plan}});
+            edits.push_back({l->plans.front().span.begin, l->plans.front().span.begin, {plan, ","}});
     } else {
         edits.push_back(memberEdit(*l, "\"students\"", "students", {"[", plan, "]"}, added));
     }

@@ -34,7 +34,7 @@ struct Layout {
 std::optional<Layout> layout(std::string_view text);
 
 // The text of the document with `plan` in place of the first plan whose id
-// is `id`, or after the last plan when none has it, and with the member
+// is `id`, or before the first plan when none has it, and with the member
 // "cur" set to `cur` (a JSON string) when given. An empty `text` is no
 // document yet: a new one holds the plan alone. Nothing when `text` is not
 // an object.

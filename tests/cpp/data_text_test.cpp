@@ -54,12 +54,12 @@ TEST(DataText, PutPlanReplacesOnlyThatPlansBytes) {
          "  {\"id\": \"p\\u0032\", \"name\": \"דנה\"} ,\n"
          "  5,\n"
          "  {\"id\":\"p4\"}\n ],\n \"cur\" : \"p4\", \"set\": {\"id\": \"p2\"}\n}\n"},
-        {"a new id is appended after the last plan", "p9", R"({"id":"p9"})", std::nullopt,
+        {"a new id goes before the first plan", "p9", R"({"id":"p9"})", std::nullopt,
          "\xEF\xBB\xBF{ \"v\": 1,\n \"students\": [\n"
-         "  {\"name\": \"\\\"id\\\":\\\"p2\\\"\", \"id\": \"p1\", \"areas\": [{\"id\": \"p2\"}]},\n"
+         "  {\"id\":\"p9\"},{\"name\": \"\\\"id\\\":\\\"p2\\\"\", \"id\": \"p1\", \"areas\": [{\"id\": \"p2\"}]},\n"
          "  {\"id\": \"p\\u0032\", \"name\": \"דנה\"} ,\n"
          "  5,\n"
-         "  {\"id\": \"p3\", \"id\": \"p4\"},{\"id\":\"p9\"}\n ],\n \"cur\" : \"p1\", \"set\": "
+         "  {\"id\": \"p3\", \"id\": \"p4\"}\n ],\n \"cur\" : \"p1\", \"set\": "
          "{\"id\": \"p2\"}\n}\n"},
     };
     for (const Row& r : rows) {

@@ -79,8 +79,8 @@ test("the plan list: the next review and the share reached of each plan, sorted 
   await page.click("#sl .si:nth-child(2)");
   assert.equal(await page.inputValue("#fName"), "מאיה פרץ");
   assert.deepEqual(await texts(page, "#sl .si b"), ["דנה אבידן", "מאיה פרץ", "נועה לוי", "יואב מזרחי", "רון כהן"]);
-  const file = await h.shot(page, "plan-list-due", { clip: { x: 0, y: 0, width: 1400, height: 700 } });
-  assert.ok(file);
+  await h.shot(page, "plan-list-due", { clip: { x: 0, y: 0, width: 1400, height: 700 } });
+  assert.deepEqual(await h.axe(page, "the list by due date"), []);
   await page.click("#sortDue");
   assert.deepEqual(await texts(page, "#sl .si b"), ["נועה לוי", "רון כהן", "דנה אבידן", "יואב מזרחי", "מאיה פרץ"]);
   assert.deepEqual(page.errors, []);

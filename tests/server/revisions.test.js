@@ -52,8 +52,8 @@ test("saves by plan and by settings: each changes its part, every other byte sta
     // [case, route, body of the base, status, the stored text afterwards (null: as it was), answer]
     const rows = [
       ["a plan replaced in place", "/api/plan", (b) => `{"base":"${b}","plan":${newB}}`, 200, () => STORED.replace(PLAN_B, newB)],
-      ["a new plan appended, the current one set", "/api/plan", (b) => ({ base: b, plan: { id: "d" }, cur: "d" }), 200,
-        (s) => s.replace(PLAN_C, PLAN_C + ',{"id":"d"}').replace('"cur": "a"', '"cur": "d"')],
+      ["a new plan put first, the current one set", "/api/plan", (b) => ({ base: b, plan: { id: "d" }, cur: "d" }), 200,
+        (s) => s.replace(PLAN_A, '{"id":"d"},' + PLAN_A).replace('"cur": "a"', '"cur": "d"')],
       ["a stale base", "/api/plan", () => ({ base: "0123456789abcdef", plan: { id: "a" } }), 409, null],
       ["the base of no data", "/api/plan", () => ({ base: "", plan: { id: "a" } }), 409, null],
       ["a delete, the current plan set", "/api/plan", (b) => ({ base: b, delete: "c", cur: "a" }), 200,

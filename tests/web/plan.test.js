@@ -365,9 +365,13 @@ test("recording the year: statuses, entries with undo, evaluations, summaries an
     ["a meeting, dated today", P.addReview(YEAR, "end", "2027-06-18", counter("r")).reviews[2],
       { id: "r1", kind: "end", date: "2027-06-18", people: "", parents: false, summary: "", decisions: "" }],
     ["no seventh meeting", P.addReview(freeze(Core.student({ reviews: Array(6).fill({}) })), "mid", "2027-01-01"), null],
-    ["a meeting's texts, kind and parents", ["people", "summary", "decisions", "date"].reduce((q, f) => P.setReview(q, "r2", f, f), P.setReview(P.setReview(YEAR, "r2", "parents", true), "r2", "kind", "mid")).reviews[1],
-      { id: "r2", kind: "mid", date: "date", people: "people", parents: true, summary: "summary", decisions: "decisions" }],
-    ["no other field and no wrong type", [P.setReview(YEAR, "r2", "id", "x"), P.setReview(YEAR, "r2", "parents", "yes"), P.setReview(YEAR, "r2", "kind", "final"), P.setReview(YEAR, "r2", "summary", 5)].every((q) => q === YEAR), true],
+    ["a meeting's texts, date, kind and parents", ["people", "summary", "decisions"].reduce((q, f) => P.setReview(q, "r2", f, f),
+      P.setReview(P.setReview(P.setReview(YEAR, "r2", "parents", true), "r2", "kind", "mid"), "r2", "date", "2027-06-10")).reviews[1],
+      { id: "r2", kind: "mid", date: "2027-06-10", people: "people", parents: true, summary: "summary", decisions: "decisions" }],
+    ["a meeting's date emptied", P.setReview(YEAR, "r2", "date", "").reviews[1].date, ""],
+    ["no other field, no wrong type, no date that is not a day", [P.setReview(YEAR, "r2", "id", "x"), P.setReview(YEAR, "r2", "parents", "yes"),
+      P.setReview(YEAR, "r2", "kind", "final"), P.setReview(YEAR, "r2", "summary", 5), P.setReview(YEAR, "r2", "date", "10.06.2027"),
+      P.setReview(YEAR, "r2", "date", "2027-02-30")].every((q) => q === YEAR), true],
     ["removing a meeting and putting it back", P.restoreReview(P.removeReview(YEAR, "r1"), YEAR.reviews[0], 0), YEAR],
   ];
   for (const [title, got, want] of rows) assert.deepEqual(got, want, title);
