@@ -96,6 +96,7 @@ var EditorView = (function () {
     var s = Editor.plan(), el = $("barInfo");
     if (!s || !el) return;
     drawNav();
+    Reviews.drawAreaSummaries();
     if (!s.areas.length) { el.textContent = "מוסיפים תחום כדי להתחיל."; return; }
     el.textContent = Markup.count(s.areas.length, "areas") + " · " + Markup.count(allObjs(s), "objs") + " · " +
       Markup.count(s.staff.length, "staff");

@@ -30,7 +30,7 @@ var Reviews = (function () {
 
   function meetingHtml(r, s) {
     var id = esc(r.id), f = function (n) { return "rv-" + id + "-" + n; };
-    return '<div class="rv" data-rvid="' + id + '"><div class="rvh"><h3>' + esc(KIND[r.kind] || KIND.mid) + "</h3>" +
+    return '<div class="rv" data-rvid="' + id + '" data-rvkind="' + esc(r.kind) + '"><div class="rvh"><h3>' + esc(KIND[r.kind] || KIND.mid) + "</h3>" +
       '<button type="button" class="x" data-rvrm title="מחיקת הפגישה" aria-label="מחיקת הפגישה">×</button></div>' +
       '<div class="rvg"><label class="fld"><span class="sub">תאריך</span><input type="date" data-rf="date" value="' + esc(r.date) + '"></label>' +
       '<label class="fld"><span class="sub">משתתפים</span><input type="text" data-rf="people" maxlength="300" placeholder="למשל: המורה, המחנכת, היועצת" value="' + esc(r.people) + '"></label>' +
@@ -67,6 +67,21 @@ var Reviews = (function () {
   function syncSummary(areaId, text, except) {
     document.querySelectorAll('[data-asumm="' + CSS.escape(areaId) + '"]').forEach(function (el) {
       if (el !== except && el.value !== text) el.value = text;
+    });
+  }
+
+  // After areas were added, removed or moved: the year-end meetings' list of
+  // area summaries follows, and nothing else in the section is drawn again.
+  function drawAreaSummaries() {
+    var s = Editor.plan();
+    if (!s) return;
+    var ids = s.areas.map(function (a) { return a.id; }).join(" ");
+    document.querySelectorAll('#rvSec .rv[data-rvkind="end"]').forEach(function (box) {
+      var sum = box.querySelector(".rvsum");
+      var have = sum ? Array.prototype.map.call(sum.querySelectorAll("[data-asumm]"), function (t) { return t.getAttribute("data-asumm"); }).join(" ") : "";
+      if (have === ids) return;
+      if (sum) sum.remove();
+      box.insertAdjacentHTML("beforeend", areaSummaries(s));
     });
   }
 
@@ -123,5 +138,5 @@ var Reviews = (function () {
     if (b.hasAttribute("data-rvrm")) return remove(b);
   }
 
-  return { html: html, draw: draw, owns: owns, input: input, click: click, syncSummary: syncSummary };
+  return { html: html, draw: draw, owns: owns, input: input, click: click, syncSummary: syncSummary, drawAreaSummaries: drawAreaSummaries };
 })();

@@ -154,6 +154,11 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   assert.equal(await end.locator("[data-asumm]").count(), PLAN.areas.length, "the year-end meeting offers every area's summary");
   await end.locator("[data-asumm]").first().fill("השנה נועה הגיעה לקריאה שוטפת.");
   assert.equal(await area.locator('[data-af="summary"]').inputValue(), "השנה נועה הגיעה לקריאה שוטפת.", "the area shows the same summary");
+  // An area removed leaves the meeting's list of summaries; the text typed stays.
+  await page.locator("#areas [data-aid]").last().locator("[data-arm]").click();
+  await page.click("#askYes");
+  await page.waitForFunction(() => document.querySelectorAll('#rvSec [data-rvkind="end"] [data-asumm]').length === 2);
+  assert.equal(await end.locator("[data-asumm]").first().inputValue(), "השנה נועה הגיעה לקריאה שוטפת.");
   await quiet(page);
   await h.shot(page, "year-meetings", { clip: await page.locator("#rvSec").boundingBox() });
   await end.locator("[data-rvrm]").click();
