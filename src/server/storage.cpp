@@ -1,10 +1,5 @@
 #include "server/storage.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
 #include <future>
@@ -62,13 +57,8 @@ fs::path outputFolder() {
 // Removes the names in `dir` that `leftover` picks, files and links only;
 // a link goes, what it points to stays.
 void removeLeftovers(const fs::path& dir, bool (*leftover)(std::string_view)) {
-    for (const std::string& n : listNames(dir)) {
-        if (!leftover(n)) continue;
-        fs::path p = dir / n;
-        struct stat st;
-        if (::lstat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            ::unlink(p.c_str());
-    }
+    for (const std::string& n : listNames(dir))
+        if (leftover(n)) files::removeFileOrLink(dir / n);
 }
 
 bool configLeftover(std::string_view n) {
@@ -87,21 +77,16 @@ bool outputLeftover(std::string_view n) {
 }  // namespace
 
 void startStorage() {
-    // Every copy holds a shared lock on the configuration folder while it
-    // runs; only a copy that can have it alone may remove temporary files,
-    // which could otherwise belong to another copy's write under way. The
-    // descriptor stays open for the life of the process.
+    // Every copy holds the configuration folder, shared, while it runs; only
+    // a copy that can have it alone may remove temporary files, which could
+    // otherwise belong to another copy's write under way.
     fs::path config = platform::configDir();
     if (!files::makeDirs(config)) return;
-    int fd = ::open(config.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        removeLeftovers(config, configLeftover);
+    files::holdFolder(config, [] {
+        removeLeftovers(platform::configDir(), configLeftover);
         removeLeftovers(backupDir(), backupLeftover);
         removeLeftovers(outputFolder(), outputLeftover);
-    }
-    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
-    }
+    });
 }
 
 fs::path dataPath() {

@@ -97,9 +97,13 @@ TEST(FreePath, CountsFromTwo) {
     EXPECT_EQ(server::freePath(dir, "x", ".csv"), dir / "x (2).csv");
     touch("x (2).csv");
     EXPECT_EQ(server::freePath(dir, "x", ".csv"), dir / "x (3).csv");
-    // A dangling link counts as present: it is never written through.
-    fs::create_symlink(dir / "nowhere", dir / "x (3).csv");
-    EXPECT_EQ(server::freePath(dir, "x", ".csv"), dir / "x (4).csv");
+    // A dangling link counts as present: it is never written through (where
+    // the system lets a test make one).
+    std::error_code noLinks;
+    fs::create_symlink(dir / "nowhere", dir / "x (3).csv", noLinks);
+    if (!noLinks) {
+        EXPECT_EQ(server::freePath(dir, "x", ".csv"), dir / "x (4).csv");
+    }
     // A folder that cannot be searched ends the search instead of looping.
     std::ofstream(dir / "file") << "x";
     EXPECT_EQ(server::freePath(dir / "file", "x", ".csv"), std::nullopt);
