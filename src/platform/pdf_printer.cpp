@@ -80,10 +80,10 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out)
             "--disable-gpu",
             "--no-first-run",
             "--no-pdf-header-footer",
-            "--user-data-dir=" + profile.dir().string(),
+            "--user-data-dir=" + files::textOf(profile.dir()),
             "--run-all-compositor-stages-before-draw",
             "--virtual-time-budget=8000",
-            "--print-to-pdf=" + part.string(),
+            "--print-to-pdf=" + files::textOf(part),
         };
         // Chromium prints nothing as root without it; ordinary users keep the sandbox.
         if (runningAsRoot()) args.push_back("--no-sandbox");

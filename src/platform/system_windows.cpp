@@ -1,8 +1,12 @@
 // The process's system set-up and the loopback listener on Windows.
 #include "platform/system.hpp"
 
+#include <fcntl.h>
+#include <io.h>
 #include <winsock2.h>
 #include <windows.h>
+
+#include <cstdio>
 
 namespace pravik::platform {
 
@@ -10,6 +14,11 @@ void prepareProcess() {
     // No system dialog ever stops the program (a missing drive, a crash):
     // it has no window of its own to show one over.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    // The log on standard error: each line out at once, and "\n" as written
+    // (the C runtime buffers it when it is not a console, and in text mode
+    // writes "\r\n").
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    _setmode(_fileno(stderr), _O_BINARY);
     WSADATA data;
     (void)WSAStartup(MAKEWORD(2, 2), &data);
 }

@@ -35,7 +35,7 @@ std::vector<std::string> listNames(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
+        names.push_back(files::textOf(it->path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -46,7 +46,7 @@ void trimBackups() {
         if (n.rfind("data-", 0) == 0) names.push_back(n);
     for (size_t i = 0; names.size() - i > kBackupsKept; ++i) {
         std::error_code ec;
-        fs::remove(backupDir() / names[i], ec);
+        fs::remove(backupDir() / files::pathOf(names[i]), ec);
     }
 }
 
@@ -58,7 +58,7 @@ fs::path outputFolder() {
 // a link goes, what it points to stays.
 void removeLeftovers(const fs::path& dir, bool (*leftover)(std::string_view)) {
     for (const std::string& n : listNames(dir))
-        if (leftover(n)) files::removeFileOrLink(dir / n);
+        if (leftover(n)) files::removeFileOrLink(dir / files::pathOf(n));
 }
 
 bool configLeftover(std::string_view n) {
@@ -150,7 +150,7 @@ std::vector<Backup> listBackups() {
         if (n.size() < 10 || n.rfind("data-", 0) != 0 || n.compare(n.size() - 5, 5, ".json") != 0)
             continue;
         std::error_code ec;
-        auto size = fs::file_size(backupDir() / n, ec);
+        auto size = fs::file_size(backupDir() / files::pathOf(n), ec);
         out.push_back({n.substr(5, n.size() - 10), ec ? 0 : size});
     }
     return out;
@@ -172,7 +172,7 @@ std::expected<fs::path, Error> saveUserFile(std::string_view name, std::string_v
 }
 
 std::string pathAnswer(const fs::path& path) {
-    return json::ObjectText().text("path", path.string()).str();
+    return json::ObjectText().text("path", files::textOf(path)).str();
 }
 
 std::string dayStamp() {

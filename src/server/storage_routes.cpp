@@ -37,7 +37,7 @@ Result opState(Request&) {
     appendStored(answer.slot("data"), dataPath());
     answer.text("folder", AppIdentity::folder)
         .text("version", AppIdentity::appVersion)
-        .text("docs", outputDir().string());
+        .text("docs", files::textOf(outputDir()));
     return std::move(answer).take();
 }
 

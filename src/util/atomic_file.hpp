@@ -19,6 +19,16 @@ namespace pravik::files {
 
 namespace fs = std::filesystem;
 
+// A path from UTF-8 text, and the UTF-8 text of a path, the same on every
+// system (a plain std::string would be read in the Windows code page).
+inline fs::path pathOf(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string textOf(const fs::path& path) {
+    std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
 // mkdir -p with 0755; the error names the folder that could not be made.
 std::expected<void, Error> makeDirs(const fs::path& dir);
 

@@ -76,7 +76,11 @@ bool limitNext(HINTERNET h, Clock::time_point deadline) {
         SetLastError(ERROR_WINHTTP_TIMEOUT);
         return false;
     }
-    return WinHttpSetTimeouts(h, ms, ms, ms, ms) != 0;
+    if (!WinHttpSetTimeouts(h, ms, ms, ms, ms)) return false;
+    // The wait for the answer's head has a limit of its own (90 s unless set).
+    DWORD response = static_cast<DWORD>(ms);
+    WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof response);
+    return true;
 }
 
 }  // namespace

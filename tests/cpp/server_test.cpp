@@ -62,6 +62,20 @@ TEST(SafeName, Cases) {
         {". . .x", "x"},
         {"\u200B.profile", "profile"},
         {"..", "Pravik"},
+        // The device names of Windows, in any case and before any extension.
+        {"CON", "CON_"},
+        {"nul", "nul_"},
+        {"Aux.txt", "Aux_.txt"},
+        {"prn :", "prn_"},
+        {"com1", "com1_"},
+        {"LPT9.tar.gz", "LPT9_.tar.gz"},
+        {"COM\u00B9", "COM\u00B9_"},
+        {"lpt5 .x", "lpt5_ .x"},
+        {"COM10", "COM10"},
+        {"LPT0", "LPT0"},
+        {"CONSOLE", "CONSOLE"},
+        {"NULL.txt", "NULL.txt"},
+        {"דנה CON", "דנה CON"},
         {"a.b", "a.b"},
         // Long names of four-byte characters are cut by whole code points to
         // what fits with every ending the program adds.
