@@ -21,6 +21,20 @@ template)
   mkdir -p "$(dirname "$dir")"
   # No menu entries or file associations on the host; no Mono or Gecko installers.
   WINEPREFIX="$dir" WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=" "$WINE" wineboot -i >/dev/null 2>&1
+  # The files the program opens for the user go to the host's handler, as a
+  # Windows desktop sends them to their programs: through the shell to
+  # winebrowser, which hands them to xdg-open (the tests' stand-in).
+  reg="$(mktemp "${TMPDIR:-/tmp}/pravik-files-XXXXXX.reg")"
+  {
+    printf 'REGEDIT4\r\n\r\n'
+    for ext in .pdf .docx .csv .pravik; do
+      printf '[HKEY_CLASSES_ROOT\\%s]\r\n@="PravikTestFile"\r\n\r\n' "$ext"
+    done
+    printf '[HKEY_CLASSES_ROOT\\PravikTestFile\\shell\\open\\command]\r\n'
+    printf '@="C:\\\\windows\\\\system32\\\\winebrowser.exe \\"%%1\\""\r\n'
+  } > "$reg"
+  WINEPREFIX="$dir" "$WINE" regedit /S "$(echo "Z:$reg" | tr / '\\')" >/dev/null 2>&1
+  rm -f "$reg"
   WINEPREFIX="$dir" "$WINESERVER" -w
   ;;
 copy)

@@ -9,7 +9,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 WINE=${PRAVIK_WINE:-/usr/lib/wine/wine64}
 WINESERVER=${PRAVIK_WINESERVER:-/usr/lib/wine/wineserver}
 run="$(mktemp -d "${TMPDIR:-/tmp}/pravik-wine-XXXXXX")"
-export WINEPREFIX="$run/prefix" WINEDEBUG=-all HOME="$run/home"
+export WINEPREFIX="$run/prefix" WINEDEBUG=-all HOME="$run/home" LANG=C.UTF-8
 cleanup() {
   "$WINESERVER" -k >/dev/null 2>&1 || true
   rm -rf "$run"

@@ -1,6 +1,7 @@
 // The desktop operations on Windows: Edge in application mode (else another
 // browser of the Chromium family, else the default browser), the shell's
-// handlers through rundll32 and explorer, the known folders and MessageBoxW.
+// handlers through rundll32 (url.dll for addresses, shell32 for files) and
+// explorer, the known folders and MessageBoxW.
 // The three system functions are bound by name on their first use.
 #include <windows.h>
 
@@ -123,8 +124,11 @@ void openBrowser(const std::string& address) {
 }
 
 void openFile(const fs::path& path) {
+    // Not url.dll's FileProtocolHandler, which exists only in the ANSI code
+    // page and so loses a Hebrew file name on a system set to another
+    // language; the shell's own handler takes the name whole, in UTF-16.
     spawnDetached(textOf(systemFolder(GetSystemDirectoryW) / L"rundll32.exe"),
-                  {"url.dll,FileProtocolHandler", textOf(path)}, true);
+                  {"shell32.dll,ShellExec_RunDLL", textOf(path)}, true);
 }
 
 void selectInFolder(const fs::path& path) {

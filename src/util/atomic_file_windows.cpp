@@ -16,6 +16,7 @@ namespace pravik::files {
 namespace {
 
 constexpr int kTempTries = 8;
+constexpr int kRenameTries = 50;  // 10 ms apart
 using detail::kTempEnd;
 using detail::kTempHexDigits;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -68,8 +69,17 @@ std::expected<void, Error> syncAndClose(Handle& f, const fs::path& path) {
 
 std::expected<void, Error> rename(const fs::path& from, const fs::path& to, Existing existing) {
     DWORD flags = MOVEFILE_WRITE_THROUGH | (existing == Existing::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return {};
-    DWORD e = GetLastError();
+    // A replacement at the same moment as another, or while a scanner or the
+    // indexer has the file open, is refused for a moment: try again briefly.
+    DWORD e = 0;
+    for (int i = 0; i < kRenameTries; ++i) {
+        if (MoveFileExW(from.c_str(), to.c_str(), flags)) return {};
+        e = GetLastError();
+        if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) break;
+        DWORD a = GetFileAttributesW(to.c_str());
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) break;
+        Sleep(10);
+    }
     std::string subject = utf8(from) + " " + utf8(to);
     // The system says "access denied" for a folder in the way; say what it is.
     DWORD a = GetFileAttributesW(to.c_str());
@@ -217,20 +227,21 @@ std::optional<std::uintmax_t> regularFileSize(const fs::path& path) {
 }
 
 void holdFolder(const fs::path& dir, const std::function<void()>& alone) {
-    // A handle on the folder that shares nothing opens only when no other
-    // copy holds one; the handle kept afterwards shares everything with the
-    // other copies (and with the files in the folder), and the system closes
-    // it when the process ends.
-    auto open = [&](DWORD share) {
-        return CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY, share, nullptr, OPEN_EXISTING,
+    // Each copy holds a handle on the folder with delete access, which
+    // shares everything. A handle that refuses to share delete access opens
+    // only when no copy holds one; it lets this copy list the folder and
+    // remove files from it meanwhile. The handle kept afterwards is closed
+    // by the system when the process ends.
+    auto open = [&](DWORD access, DWORD share) {
+        return CreateFileW(dir.c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     };
-    HANDLE only = open(0);
+    HANDLE only = open(FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (only != INVALID_HANDLE_VALUE) {
         alone();
         CloseHandle(only);
     }
-    (void)open(kShareAll);
+    (void)open(FILE_LIST_DIRECTORY | DELETE, kShareAll);
 }
 
 }  // namespace pravik::files

@@ -1,11 +1,18 @@
 // The HTTP client on WinHTTP: the system's TLS and certificate store, the
-// same limits as elsewhere. WinHTTP's time limits are per step, so before
-// each step they are set to what is left of the whole exchange's limit, and
-// the exchange ends when nothing is left.
+// same limits as elsewhere. WinHTTP's time limits are per step, and a step
+// that gets a byte now and then never times out; so the exchange runs on a
+// thread of its own, the caller waits for it until the limit and no longer,
+// and the request is then closed under the thread, which ends as soon as
+// WinHTTP lets it. Before each step its limits are what is left of the whole.
 #include <windows.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cwctype>
 #include <optional>
 
@@ -85,62 +92,131 @@ bool limitNext(HINTERNET h, Clock::time_point deadline) {
 
 }  // namespace
 
+namespace {
+
+// What the exchange's thread and its caller share.
+struct Exchange {
+    Request request;
+    Clock::time_point deadline;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;  // the caller went at the limit
+    HINTERNET open = nullptr;  // the request handle while it is in use
+    Response partial;          // the status and the body so far
+    std::expected<Response, Error> result = failWith("timeout was reached");
+};
+
+std::expected<Response, Error> talk(Exchange& x, HINTERNET request);
+void run(const std::shared_ptr<Exchange>& x);
+
+}  // namespace
+
 bool secureAddress(const std::string& url) {
     auto p = crack(url);
     return p && (p->secure || p->loopback);
 }
 
 std::expected<Response, Error> exchange(const Request& r) {
-    auto deadline = Clock::now() + r.timeout;
     if (r.secureOnly && !secureAddress(r.url))
         return failWith("address refused: only https, or http to the loopback interface");
-    auto parts = crack(r.url);
-    if (!parts) return failWith("URL using bad/illegal format or missing URL");
+    auto x = std::make_shared<Exchange>();
+    x->request = r;
+    x->deadline = Clock::now() + r.timeout;
+    std::thread([x] { run(x); }).detach();
+    std::unique_lock lock(x->mu);
+    if (x->cv.wait_until(lock, x->deadline, [&] { return x->done; })) return std::move(x->result);
+    // The limit: the caller goes now, with what a cut-off answer kept.
+    x->abandoned = true;
+    if (x->open) WinHttpCloseHandle(std::exchange(x->open, nullptr));
+    if (r.keepCutOff && x->partial.status != 0) return x->partial;
+    return failWith("timeout was reached");
+}
 
+namespace {
+
+void run(const std::shared_ptr<Exchange>& x) {
+    const Request& r = x->request;
+    auto finish = [&](std::expected<Response, Error> result) {
+        std::lock_guard lock(x->mu);
+        x->result = std::move(result);
+        x->done = true;
+        x->cv.notify_all();
+    };
+    auto parts = crack(r.url);
+    if (!parts) return finish(failWith("URL using bad/illegal format or missing URL"));
     // The local copy is never behind a proxy; the site goes through the
     // system's proxy settings.
     Internet session{WinHttpOpen(L"Pravik", parts->loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY
                                                             : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
-    if (!session.h) return failedWith("no client");
-    if (!limitNext(session.h, deadline)) return failedWith("connect");
+    if (!session.h) return finish(failedWith("no client"));
+    if (!limitNext(session.h, x->deadline)) return finish(failedWith("connect"));
     Internet connection{WinHttpConnect(session.h, parts->host.c_str(), parts->port, 0)};
-    if (!connection.h) return failedWith("connect");
+    if (!connection.h) return finish(failedWith("connect"));
     std::wstring method = platform::widen(r.method);
-    Internet request{WinHttpOpenRequest(connection.h, method.c_str(), parts->path.c_str(), nullptr,
-                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                        parts->secure ? WINHTTP_FLAG_SECURE : 0)};
-    if (!request.h) return failedWith("request");
+    HINTERNET request = WinHttpOpenRequest(connection.h, method.c_str(), parts->path.c_str(), nullptr,
+                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                           parts->secure ? WINHTTP_FLAG_SECURE : 0);
+    if (!request) return finish(failedWith("request"));
+    {
+        std::lock_guard lock(x->mu);
+        if (x->abandoned) {
+            WinHttpCloseHandle(request);
+            return;
+        }
+        x->open = request;
+    }
+    auto result = talk(*x, request);
+    {
+        // Closed here unless the caller closed it at the limit.
+        std::lock_guard lock(x->mu);
+        if (x->open) WinHttpCloseHandle(std::exchange(x->open, nullptr));
+    }
+    finish(std::move(result));
+}
+
+std::expected<Response, Error> talk(Exchange& x, HINTERNET request) {
+    const Request& r = x.request;
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+    WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
 
     std::wstring headers;
     for (const auto& h : r.headers) headers += platform::widen(h) + L"\r\n";
-    if (!limitNext(request.h, deadline) ||
-        !WinHttpSendRequest(request.h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+    if (!limitNext(request, x.deadline) ||
+        !WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                             static_cast<DWORD>(headers.size()),
                             r.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(r.body.data()),
                             static_cast<DWORD>(r.body.size()), static_cast<DWORD>(r.body.size()), 0))
         return failedWith("send");
-    if (!limitNext(request.h, deadline) || !WinHttpReceiveResponse(request.h, nullptr))
+    if (!limitNext(request, x.deadline) || !WinHttpReceiveResponse(request, nullptr))
         return failedWith("receive");
 
-    Response out;
     DWORD status = 0;
     DWORD size = sizeof status;
-    WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-    out.status = static_cast<long>(status);
-
+    // The answer grows in the shared record, where the caller finds a
+    // cut-off one at the limit.
+    auto answer = [&] {
+        std::lock_guard lock(x.mu);
+        return x.partial;
+    };
+    {
+        std::lock_guard lock(x.mu);
+        x.partial.status = static_cast<long>(status);
+    }
     char buf[16384];
     for (;;) {
         DWORD n = 0;
-        if (!limitNext(request.h, deadline) || !WinHttpReadData(request.h, buf, sizeof buf, &n)) {
+        if (!limitNext(request, x.deadline) || !WinHttpReadData(request, buf, sizeof buf, &n)) {
             // A cut-off answer counts when the caller keeps those.
-            if (r.keepCutOff && out.status != 0) return out;
+            if (r.keepCutOff && status != 0) return answer();
             return failedWith("read");
         }
-        if (n == 0) return out;
+        if (n == 0) return answer();
+        std::lock_guard lock(x.mu);
+        Response& out = x.partial;
         size_t room = r.cap - std::min(r.cap, out.body.size());
         if (n > room) {
             out.body.append(buf, room);
@@ -150,5 +226,7 @@ std::expected<Response, Error> exchange(const Request& r) {
         out.body.append(buf, n);
     }
 }
+
+}  // namespace
 
 }  // namespace pravik::http

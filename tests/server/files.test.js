@@ -9,7 +9,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { App, sleep, waitFor } = require("./lib/harness");
+const { App, WINE, linuxOnly, sleep, waitFor } = require("./lib/harness");
 
 const SAVE_FAILED = "השמירה לא הצליחה";
 const WORD_FAILED = "שמירת קובץ ה-Word לא הצליחה";
@@ -74,7 +74,8 @@ const browserPids = (app) => {
   return fs.existsSync(f) ? fs.readFileSync(f, "utf8").split("\n").filter(Boolean).map(Number) : [];
 };
 
-test("links planted at the names the program writes are never written through", async (t) => {
+test("links planted at the names the program writes are never written through",
+  { skip: linuxOnly("Wine shows a Linux symbolic link to a Windows program as the file it points to") }, async (t) => {
   const app = await new App({ browserScript: PRINTER }).start();
   try {
     const victim = victims(app.home);
@@ -142,7 +143,7 @@ test("links planted at the names the program writes are never written through", 
   }
 });
 
-test("a full disk: the save fails with its message, the old file stays, nothing is left behind", { skip: process.getuid() !== 0 && "needs root to mount a small tmpfs" }, async (t) => {
+test("a full disk: the save fails with its message, the old file stays, nothing is left behind", { skip: (process.getuid() !== 0 && "needs root to mount a small tmpfs") || linuxOnly("the small disk is mounted inside the test home, under the prefix") }, async (t) => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-full-"));
   const mounts = [path.join(home, ".config"), path.join(home, "Documents")];
   for (const m of mounts) {
@@ -276,7 +277,8 @@ test("names: 60 four-byte letters export twice as PDF and Word; direction marks 
   }
 });
 
-test("the program's end during a PDF export ends its browser, and the next start clears the part file", async (t) => {
+test("the program's end during a PDF export ends its browser, and the next start clears the part file",
+  { skip: linuxOnly("watches process groups through /proc; under Wine the job object is checked by the Windows test below") }, async (t) => {
   const rows = [
     ["SIGKILL", (app) => app.proc.kill("SIGKILL")],
     ["SIGTERM", (app) => app.proc.kill("SIGTERM")],
@@ -346,7 +348,8 @@ test("at start, what killed runs left goes, and nothing else; not while another 
   ];
   const plant = () => {
     for (const [dir, name] of rows) fs.writeFileSync(path.join(dir, name), "x");
-    fs.symlinkSync(victim, path.join(docs, "link.pdf.part.pdf")); // the link goes, its target stays
+    // The link goes, its target stays (Linux: Wine shows a Linux link as its target).
+    if (!WINE) fs.symlinkSync(victim, path.join(docs, "link.pdf.part.pdf"));
   };
   const kept = (dir) => rows.filter((r) => r[0] === dir && !r[2]).map((r) => r[1]).sort();
   let first = null;
@@ -358,7 +361,7 @@ test("at start, what killed runs left goes, and nothing else; not while another 
     const second = await new App({ home, browserScript: "exit 0" }).start();
     await second.stop();
     for (const [dir, name] of rows) assert.ok(fs.existsSync(path.join(dir, name)), `${name} stays while the first copy runs`);
-    assert.ok(isLink(path.join(docs, "link.pdf.part.pdf")));
+    if (!WINE) assert.ok(isLink(path.join(docs, "link.pdf.part.pdf")));
     await first.stop();
     first = null;
 

@@ -137,10 +137,12 @@ class App {
         execFileSync(path.join(ROOT, "scripts/wine-prefix.sh"), ["copy", process.env.PRAVIK_WINE_TEMPLATE, this.prefix, this.home]);
       env.WINEPREFIX = this.prefix;
       env.WINEDEBUG = "-all";
+      // Wine names Linux files in the locale's encoding: UTF-8, as on any desktop.
+      env.LANG = "C.UTF-8";
       env.PRAVIK_BROWSER = winPath(env.PRAVIK_BROWSER);
       this.proc = spawn(WINE, [BIN], { env, stdio: ["ignore", "ignore", "pipe"] });
     } else {
-      this.proc = spawn(BIN, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+      this.proc = spawn(this.opts.bin || BIN, [], { env, stdio: ["ignore", "ignore", "pipe"] });
     }
     this.stderr = "";
     this.proc.stderr.on("data", (d) => (this.stderr += d));
@@ -192,6 +194,37 @@ class App {
     }
     return winPath(p);
   }
+  // The Linux path a path from the program stands for (the reverse of native).
+  fromNative(p) {
+    if (!WINE || typeof p !== "string") return p;
+    const user = fs.readdirSync(path.join(this.prefix, "drive_c", "users")).find((u) => u !== "Public");
+    const map = [[".config", "AppData\\Roaming"], [".cache", "AppData\\Local"], ["Documents", "Documents"]];
+    for (const [dir, win] of map) {
+      const base = `C:\\users\\${user}\\${win}`;
+      if (p.toLowerCase() === base.toLowerCase() || p.toLowerCase().startsWith(base.toLowerCase() + "\\"))
+        return path.join(this.home, dir) + p.slice(base.length).replace(/\\/g, "/");
+    }
+    if (/^Z:\\/i.test(p)) return p.slice(2).replace(/\\/g, "/");
+    return p;
+  }
+
+  // What the default handler was given to open, first arguments in order.
+  // Under Wine the way there (rundll32, the shell, winebrowser) takes
+  // seconds and hands on addresses percent-encoded and files as Linux
+  // paths: wait until it has been quiet for a while, and read them back.
+  async opened(log = this.xdg.log) {
+    const firsts = () => readRecord(log).map((a) => a[0]);
+    if (!WINE) return firsts();
+    let last = -1;
+    for (let quiet = 0; quiet < 3000; quiet += 100) {
+      const n = firsts().length;
+      if (n !== last) { last = n; quiet = 0; }
+      await sleep(100);
+    }
+    // A file arrives as a file: address through the prefix's drive links.
+    const real = (p) => { try { return fs.realpathSync(p); } catch (e) { return p; } };
+    return firsts().map((a) => (a.startsWith("file://") ? real(decodeURI(a.slice(7))) : decodeURI(a)));
+  }
   get config() { return path.join(this.home, ".config", "TorvanePravik"); }
   get docs() { return path.join(this.home, "Documents", "Pravik"); }
 
@@ -203,6 +236,9 @@ class App {
     const r = await this.req({ method: "POST", path: route, body: b, headers: { "X-Token": this.token, "Content-Type": "application/json" }, ...extra });
     let json = null;
     try { json = JSON.parse(r.body); } catch (e) { /* not JSON */ }
+    // The program's Windows paths, as the Linux paths they stand for.
+    if (WINE && json && typeof json === "object")
+      for (const k of ["path", "docs"]) if (typeof json[k] === "string") json[k] = this.fromNative(json[k]);
     return { ...r, json };
   }
 
@@ -210,6 +246,13 @@ class App {
     if (this.proc && !this.exitInfo) {
       this.proc.kill("SIGKILL");
       await this.exited;
+      // Wine's server lets go of the handles of a killed program a moment later.
+      if (WINE) await sleep(1000);
+    }
+    // A helper the program started under Wine (winebrowser) may hold its
+    // standard error open long after: stop listening.
+    if (this.proc) {
+      this.proc.stderr.destroy();
     }
     if (!this.opts.keepHome && !this.opts.home) {
       // The prefix's wineserver and the programs left in it go with the home.
