@@ -278,7 +278,7 @@ test("names: 60 four-byte letters export twice as PDF and Word; direction marks 
 });
 
 test("the program's end during a PDF export ends its browser, and the next start clears the part file",
-  { skip: linuxOnly("watches process groups through /proc; under Wine the job object is checked by the Windows test below") }, async (t) => {
+  { skip: linuxOnly("watches process groups and POSIX signals; under Wine the job object is checked by the next test") }, async (t) => {
   const rows = [
     ["SIGKILL", (app) => app.proc.kill("SIGKILL")],
     ["SIGTERM", (app) => app.proc.kill("SIGTERM")],
@@ -312,6 +312,54 @@ test("the program's end during a PDF export ends its browser, and the next start
         }
       } finally {
         if (group) for (const p of groupMembers(group)) try { process.kill(p, "SIGKILL"); } catch (e) { /* gone */ }
+        fs.rmSync(home, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+// Under Wine the printing browser is a Windows process: its command line,
+// Windows path first, is what Linux shows of it.
+const windowsBrowsers = (app) => {
+  const exe = app.native(app.browser.file);
+  const out = [];
+  for (const d of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(d)) continue;
+    let cmd = "";
+    try { cmd = fs.readFileSync(`/proc/${d}/cmdline`, "utf8"); } catch (e) { continue; }
+    if (cmd.startsWith(exe)) out.push(Number(d));
+  }
+  return out;
+};
+
+test("the printing browser runs in a job object: the time limit and the program's end end it",
+  { skip: !WINE && "Windows job objects; on Linux the test above checks the process groups" }, async (t) => {
+  const rows = [
+    // The 600 bytes written before the limit still make a PDF of them.
+    ["the time limit", { PRAVIK_PDF_TIMEOUT_MS: "2000" }, async (app, pending) => assert.equal((await pending).status, 200)],
+    ["a killed program", {}, async (app) => { app.proc.kill("SIGKILL"); await app.exited; }],
+  ];
+  for (const [how, env, end] of rows) {
+    await t.test(how, async () => {
+      const home = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-job-"));
+      let app = null;
+      try {
+        app = await new App({ home, env }).start();
+        const part = path.join(app.docs, "hangfile.pdf.part.pdf");
+        const pending = app.api("/api/pdf", { name: "hangfile", data: {} }).catch(() => null);
+        await waitFor(() => browserPids(app).length && fs.existsSync(part) && fs.statSync(part).size === 600, 10000);
+        assert.equal(windowsBrowsers(app).length, 1, "the stand-in browser is printing");
+        await end(app, pending);
+        await waitFor(() => windowsBrowsers(app).length === 0, 5000).catch(() => assert.fail("the browser outlived its job"));
+        await app.stop();
+        const next = await new App({ home }).start();
+        try {
+          assert.deepEqual(leftovers(next.docs), [], "no part file after the next start");
+        } finally {
+          await next.stop();
+        }
+      } finally {
+        if (app) await app.stop();
         fs.rmSync(home, { recursive: true, force: true });
       }
     });
