@@ -59,3 +59,22 @@ if(PRAVIK_TESTS)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
+
+# The installer and the portable zip (cmake --build --preset windows --target
+# windows-packages): Pravik-Setup-<version>.exe built with NSIS, and
+# Pravik-<version>-portable.zip with the program alone.
+find_program(MAKENSIS makensis)
+find_program(ZIP zip)
+if(MAKENSIS AND ZIP)
+  set(PRAVIK_SETUP ${CMAKE_BINARY_DIR}/Pravik-Setup-${PROJECT_VERSION}.exe)
+  set(PRAVIK_PORTABLE ${CMAKE_BINARY_DIR}/Pravik-${PROJECT_VERSION}-portable.zip)
+  add_custom_command(OUTPUT ${PRAVIK_SETUP}
+    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:pravik>
+            -DICON=${PRAVIK_ICO} -DOUT=${PRAVIK_SETUP} ${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi
+    DEPENDS pravik ${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi ${PRAVIK_ICO} VERBATIM)
+  add_custom_command(OUTPUT ${PRAVIK_PORTABLE}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${PRAVIK_PORTABLE}
+    COMMAND ${ZIP} -j -q -X ${PRAVIK_PORTABLE} $<TARGET_FILE:pravik>
+    DEPENDS pravik VERBATIM)
+  add_custom_target(windows-packages ALL DEPENDS ${PRAVIK_SETUP} ${PRAVIK_PORTABLE})
+endif()

@@ -10,11 +10,11 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { App } = require("../server/lib/harness");
+const { App, WINE } = require("../server/lib/harness");
 
 const BUILD = process.env.PRAVIK_BUILD_DIR;
 
-test("the .deb: its files and dependencies, installed it serves, removed it keeps the plans", { timeout: 300000 }, async () => {
+test("the .deb: its files and dependencies, installed it serves, removed it keeps the plans", { skip: WINE && "the Linux build's package", timeout: 300000 }, async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-deb-"));
   try {
     execFileSync("cpack", ["-G", "DEB", "--config", path.join(BUILD, "CPackConfig.cmake"), "-B", work], { stdio: "ignore" });

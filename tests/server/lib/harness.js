@@ -140,7 +140,7 @@ class App {
       // Wine names Linux files in the locale's encoding: UTF-8, as on any desktop.
       env.LANG = "C.UTF-8";
       env.PRAVIK_BROWSER = winPath(env.PRAVIK_BROWSER);
-      this.proc = spawn(WINE, [BIN], { env, stdio: ["ignore", "ignore", "pipe"] });
+      this.proc = spawn(WINE, [this.opts.bin || BIN], { env, stdio: ["ignore", "ignore", "pipe"] });
     } else {
       this.proc = spawn(this.opts.bin || BIN, [], { env, stdio: ["ignore", "ignore", "pipe"] });
     }
