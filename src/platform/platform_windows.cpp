@@ -49,7 +49,8 @@ using SHGetKnownFolderPathFn = HRESULT(WINAPI*)(REFGUID, DWORD, HANDLE, PWSTR*);
 using CoTaskMemFreeFn = void(WINAPI*)(LPVOID);
 
 // {FDD39AD0-238F-46AF-ADB4-6C85480369C7}: the known folder Documents.
-constexpr GUID kDocuments = {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+constexpr GUID kDocuments = {
+    0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
 
 fs::path tempDir() {
     wchar_t buf[MAX_PATH + 2];

@@ -35,8 +35,8 @@ std::optional<Started> start(const std::string& program, const std::vector<std::
         si.wShowWindow = SW_HIDE;
     }
     PROCESS_INFORMATION pi{};
-    DWORD flags = CREATE_UNICODE_ENVIRONMENT | (hidden ? CREATE_NO_WINDOW : 0) |
-                  (job ? CREATE_SUSPENDED : 0);
+    DWORD flags =
+        CREATE_UNICODE_ENVIRONMENT | (hidden ? CREATE_NO_WINDOW : 0) | (job ? CREATE_SUSPENDED : 0);
     // The executable is named by its path, so the system never searches for
     // it (the current folder included).
     if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,

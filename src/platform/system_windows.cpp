@@ -1,9 +1,11 @@
 // The process's system set-up and the loopback listener on Windows.
 #include "platform/system.hpp"
 
+// Winsock before the rest of Windows.
+#include <winsock2.h>
+
 #include <fcntl.h>
 #include <io.h>
-#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>

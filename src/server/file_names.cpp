@@ -51,7 +51,8 @@ std::optional<fs::path> firstFree(const fs::path& folder, const std::string& nam
     fs::path candidate = folder / files::pathOf(name + std::string(ext));
     for (int n = 2; n < kFreePathTries + 2; ++n) {
         if (!taken(candidate) && files::absent(candidate)) return candidate;
-        candidate = folder / files::pathOf(name + " (" + std::to_string(n) + ")" + std::string(ext));
+        candidate =
+            folder / files::pathOf(name + " (" + std::to_string(n) + ")" + std::string(ext));
     }
     return std::nullopt;
 }

@@ -68,7 +68,8 @@ std::expected<void, Error> syncAndClose(Handle& f, const fs::path& path) {
 }
 
 std::expected<void, Error> rename(const fs::path& from, const fs::path& to, Existing existing) {
-    DWORD flags = MOVEFILE_WRITE_THROUGH | (existing == Existing::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    DWORD flags =
+        MOVEFILE_WRITE_THROUGH | (existing == Existing::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
     // A replacement at the same moment as another, or while a scanner or the
     // indexer has the file open, is refused for a moment: try again briefly.
     DWORD e = 0;
@@ -137,8 +138,8 @@ bool appendFile(const fs::path& path, std::string& out, size_t spare) {
     if (!f.ok()) return false;
     LARGE_INTEGER size{};
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(f.h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !GetFileSizeEx(f.h, &size))
+    if (!GetFileInformationByHandle(f.h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(f.h, &size))
         return false;
     size_t at = out.size();
     bool ok = true;

@@ -8,13 +8,13 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <memory>
-#include <utility>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cwctype>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "platform/wide.hpp"
 #include "util/http_client.hpp"
@@ -58,7 +58,8 @@ std::optional<Parts> crack(const std::string& url) {
     p.path.append(c.lpszExtraInfo, c.dwExtraInfoLength);
     if (p.path.empty()) p.path = L"/";
     std::wstring h = p.host;
-    std::transform(h.begin(), h.end(), h.begin(), [](wchar_t ch) { return static_cast<wchar_t>(std::towlower(ch)); });
+    std::transform(h.begin(), h.end(), h.begin(),
+                   [](wchar_t ch) { return static_cast<wchar_t>(std::towlower(ch)); });
     p.loopback = h == L"127.0.0.1" || h == L"[::1]" || h == L"::1" || h == L"localhost";
     if (p.host.empty()) return std::nullopt;
     return p;
@@ -73,7 +74,8 @@ std::unexpected<Error> failedWith(const char* what) {
 // What is left of the limit, as WinHTTP's time-out for the next step; 0
 // when nothing is left.
 int left(Clock::time_point deadline) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 0x7fffffff));
 }
 
@@ -101,7 +103,7 @@ struct Exchange {
     std::mutex mu;
     std::condition_variable cv;
     bool done = false;
-    bool abandoned = false;  // the caller went at the limit
+    bool abandoned = false;    // the caller went at the limit
     HINTERNET open = nullptr;  // the request handle while it is in use
     Response partial;          // the status and the body so far
     std::expected<Response, Error> result = failWith("timeout was reached");
@@ -147,17 +149,18 @@ void run(const std::shared_ptr<Exchange>& x) {
     if (!parts) return finish(failWith("URL using bad/illegal format or missing URL"));
     // The local copy is never behind a proxy; the site goes through the
     // system's proxy settings.
-    Internet session{WinHttpOpen(L"Pravik", parts->loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY
-                                                            : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+    Internet session{WinHttpOpen(
+        L"Pravik",
+        parts->loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
     if (!session.h) return finish(failedWith("no client"));
     if (!limitNext(session.h, x->deadline)) return finish(failedWith("connect"));
     Internet connection{WinHttpConnect(session.h, parts->host.c_str(), parts->port, 0)};
     if (!connection.h) return finish(failedWith("connect"));
     std::wstring method = platform::widen(r.method);
-    HINTERNET request = WinHttpOpenRequest(connection.h, method.c_str(), parts->path.c_str(), nullptr,
-                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                           parts->secure ? WINHTTP_FLAG_SECURE : 0);
+    HINTERNET request = WinHttpOpenRequest(
+        connection.h, method.c_str(), parts->path.c_str(), nullptr, WINHTTP_NO_REFERER,
+        WINHTTP_DEFAULT_ACCEPT_TYPES, parts->secure ? WINHTTP_FLAG_SECURE : 0);
     if (!request) return finish(failedWith("request"));
     {
         std::lock_guard lock(x->mu);
@@ -184,10 +187,11 @@ std::expected<Response, Error> talk(Exchange& x, HINTERNET request) {
     std::wstring headers;
     for (const auto& h : r.headers) headers += platform::widen(h) + L"\r\n";
     if (!limitNext(request, x.deadline) ||
-        !WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                            static_cast<DWORD>(headers.size()),
-                            r.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(r.body.data()),
-                            static_cast<DWORD>(r.body.size()), static_cast<DWORD>(r.body.size()), 0))
+        !WinHttpSendRequest(
+            request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+            static_cast<DWORD>(headers.size()),
+            r.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(r.body.data()),
+            static_cast<DWORD>(r.body.size()), static_cast<DWORD>(r.body.size()), 0))
         return failedWith("send");
     if (!limitNext(request, x.deadline) || !WinHttpReceiveResponse(request, nullptr))
         return failedWith("receive");

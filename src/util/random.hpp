@@ -5,9 +5,9 @@
 #include <string_view>
 
 namespace pravik {
-std::string randomHex(size_t bytes);   // 2*bytes characters, high half first
-std::string newToken();                 // 24 bytes: the session token
-std::string newID();                    // 10 bytes: a print job id
+std::string randomHex(size_t bytes);  // 2*bytes characters, high half first
+std::string newToken();               // 24 bytes: the session token
+std::string newID();                  // 10 bytes: a print job id
 
 // Whether a given secret equals the expected one, in a time that depends on
 // their lengths only, not on where they differ.

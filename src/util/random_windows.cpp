@@ -1,5 +1,6 @@
 // Random ids from the system's preferred secure source, BCryptGenRandom.
 #include <windows.h>
+// after windows.h, which it needs
 #include <bcrypt.h>
 
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // and calls running at the same time.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <zip.h>
+#include <cstdio>
 
 #include <chrono>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <regex>
 
-#include "util/atomic_file.hpp"
 #include "test_env.hpp"
+#include "util/atomic_file.hpp"
 #include "util/text.hpp"
 
 namespace fs = std::filesystem;

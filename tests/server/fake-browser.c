@@ -7,10 +7,10 @@
  * "small" writes 499 bytes, "exact" 500, "none" nothing, "slow" waits 3 s
  * and writes 600, "pause" waits 0.3 s and writes 600, "squat" writes 600 and
  * puts "theirs" at the final name; any other name gets 600 bytes. */
-#include <windows.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
+#include <windows.h>
 
 static void appendTo(const wchar_t* path, const char* bytes, DWORD n) {
     HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
@@ -22,7 +22,8 @@ static void appendTo(const wchar_t* path, const char* bytes, DWORD n) {
 }
 
 static void writeFile(const wchar_t* path, const char* bytes, DWORD n) {
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE h =
+        CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) return;
     DWORD done = 0;
     if (n) WriteFile(h, bytes, n, &done, NULL);
