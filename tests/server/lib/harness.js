@@ -251,9 +251,7 @@ class App {
     }
     // A helper the program started under Wine (winebrowser) may hold its
     // standard error open long after: stop listening.
-    if (this.proc) {
-      this.proc.stderr.destroy();
-    }
+    if (WINE && this.proc) this.proc.stderr.destroy();
     if (!this.opts.keepHome && !this.opts.home) {
       // The prefix's wineserver and the programs left in it go with the home.
       if (WINE) try { execFileSync(WINESERVER, ["-k"], { env: { ...process.env, WINEPREFIX: this.prefix }, stdio: "ignore" }); } catch (e) { /* none running */ }
