@@ -377,7 +377,9 @@ test("killed at random moments during saves by plan, by settings and whole, and 
       await stream;
     }
     assert.deepEqual(refusals, [], "no save was refused");
-    assert.ok(saved > 400, `saves were really under way (${saved} answered)`);
+    // Each round answers one save before the stream starts; more than that
+    // shows the kills fell among saves under way (fewer on slow builds).
+    assert.ok(saved > kills, `saves were really under way (${saved} answered in ${kills} rounds)`);
     assert.ok(snapshotsSeen >= 50, `snapshots were written and trimmed (${snapshotsSeen} at most)`);
     const names = fs.readdirSync(path.join(cfg, "history"));
     assert.ok(names.filter((n) => /^\d{13}\.json$/.test(n)).length <= 51, "trimmed to the newest 50 (and today's)");
