@@ -157,7 +157,11 @@ var Core = (function (LIB) {
       t: str(o.t, 600),
       m: str(o.m, 200),
       when: str(o.when, 60),
-      meth: meth(o.meth)
+      meth: meth(o.meth),
+      // the year's progress on the objective
+      status: status(o.status),
+      log: logList(o.log),
+      eval: str(o.eval, 1000)
     };
   }
 
@@ -187,7 +191,9 @@ var Core = (function (LIB) {
       goalI: gi,
       goal: str(o.goal, 1200),
       goalAuto: o.goalAuto !== false,
-      objs: objs
+      objs: objs,
+      // the year-end summary of the area
+      summary: str(o.summary, 2000)
     };
   }
 
@@ -288,7 +294,10 @@ var Core = (function (LIB) {
       cRecs: str(o.cRecs, 2000),
       staff: sf,
       areas: ar,
-      ts: ts
+      ts: ts,
+      // the year of the plan: its review meetings, the plan it was carried from
+      reviews: reviewList(o.reviews),
+      prev: str(o.prev, 40)
     };
   }
 
@@ -312,6 +321,233 @@ var Core = (function (LIB) {
       // The window's look: "light", "dark", or "" for the system's preference.
       theme: o.theme === "light" || o.theme === "dark" ? o.theme : ""
     };
+  }
+
+  // ------------------------------------------------------ the plan's year
+
+  var STATUS = ["notyet", "progress", "partial", "done", "stopped"];
+  var STATUS_LABEL = {
+    "": "", notyet: "טרם החל", progress: "בתהליך", partial: "הושג חלקית", done: "הושג", stopped: "הופסק"
+  };
+  var LOG_MAX = 30, REVIEWS_MAX = 6;
+
+  function status(v) {
+    return typeof v === "string" && STATUS.indexOf(v) >= 0 ? v : "";
+  }
+
+  // A real calendar day written year-month-day.
+  var MONTH_DAYS = [31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+  function isYmd(v) {
+    if (typeof v !== "string" || v.length !== 10 || !YMD_RE.test(v)) return false;
+    var mo = +v.slice(5, 7), d = +v.slice(8, 10);
+    if (mo < 1 || mo > 12 || d < 1 || d > MONTH_DAYS[mo - 1]) return false;
+    if (mo !== 2 || d < 29) return true;
+    var y = +v.slice(0, 4);
+    return y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0);
+  }
+
+  // One progress entry, or null when it has no valid date (it is dropped).
+  function logEntry(v) {
+    if (!isObj(v) || !isYmd(v.date)) return null;
+    var n = v.num;
+    return {
+      id: str(v.id, 40) || uid(),
+      date: v.date,
+      value: str(v.value, 60),
+      num: typeof n === "number" && isFinite(n) ? n : null,
+      note: str(v.note, 300)
+    };
+  }
+
+  // The first 30 elements are looked at; those with a date are kept, oldest
+  // first (entries of one day keep their order).
+  function logList(v) {
+    var out = [];
+    if (!Array.isArray(v)) return out;
+    var n = v.length < LOG_MAX ? v.length : LOG_MAX, sorted = true;
+    for (var i = 0; i < n; i++) {
+      var e = logEntry(v[i]);
+      if (!e) continue;
+      if (out.length && out[out.length - 1].date > e.date) sorted = false;
+      out.push(e);
+    }
+    if (!sorted) {
+      out = out.map(function (e, i) { return [e, i]; }).sort(function (a, b) {
+        return a[0].date < b[0].date ? -1 : a[0].date > b[0].date ? 1 : a[1] - b[1];
+      }).map(function (p) { return p[0]; });
+    }
+    return out;
+  }
+
+  function review(v) {
+    var o = isObj(v) ? v : {};
+    return {
+      id: str(o.id, 40) || uid(),
+      kind: o.kind === "end" ? "end" : "mid",
+      date: isYmd(o.date) ? o.date : "",
+      people: str(o.people, 300),
+      parents: o.parents === true,
+      summary: str(o.summary, 3000),
+      decisions: str(o.decisions, 3000)
+    };
+  }
+
+  function reviewList(v) {
+    var out = [];
+    if (!Array.isArray(v)) return out;
+    var n = v.length < REVIEWS_MAX ? v.length : REVIEWS_MAX;
+    for (var i = 0; i < n; i++) out.push(review(v[i]));
+    return out;
+  }
+
+  // The first number written in a text: digits with an optional decimal point
+  // or comma ("42 מילים בדקה" gives 42, "2,5 דקות" gives 2.5); null when none.
+  var NUM_RE = /\d+(?:[.,]\d+)?/;
+  function numIn(t) {
+    if (typeof t !== "string") return null;
+    var m = NUM_RE.exec(t);
+    return m ? parseFloat(m[0].replace(",", ".")) : null;
+  }
+
+  // The number an objective aims at: the first number of its measure. "ב-90%
+  // דיוק" aims at 90, "4 מתוך 5 תרגילים" at 4 (its entries are written "3 מתוך
+  // 5" and hold 3). Null for a measure without a number.
+  function target(m) {
+    return numIn(m);
+  }
+
+  // How many of the objectives are reached, of those still worked on (a
+  // stopped objective counts in neither). Takes an area or a whole plan.
+  function reached(x) {
+    var done = 0, all = 0;
+    var areas = x && Array.isArray(x.areas) ? x.areas : x ? [x] : [];
+    for (var i = 0; i < areas.length; i++) {
+      var objs = areas[i] && Array.isArray(areas[i].objs) ? areas[i].objs : [];
+      for (var j = 0; j < objs.length; j++) {
+        var st = objs[j] && objs[j].status;
+        if (st === "stopped") continue;
+        all++;
+        if (st === "done") done++;
+      }
+    }
+    return { done: done, all: all };
+  }
+
+  // Hebrew years in letters. Final letters count as their ordinary forms; a
+  // year is read only when written as it is written (hundreds, then tens, then
+  // units, 15 and 16 as ט״ו and ט״ז), with or without the thousands ה׳ before
+  // it and with gershayim, geresh or ASCII quotes or none.
+  var GEM = {
+    "א": 1, "ב": 2, "ג": 3, "ד": 4, "ה": 5, "ו": 6, "ז": 7, "ח": 8, "ט": 9,
+    "י": 10, "כ": 20, "ך": 20, "ל": 30, "מ": 40, "ם": 40, "נ": 50, "ן": 50, "ס": 60, "ע": 70,
+    "פ": 80, "ף": 80, "צ": 90, "ץ": 90, "ק": 100, "ר": 200, "ש": 300, "ת": 400
+  };
+  var UNITS = ["", "א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט"];
+  var TENS = ["", "י", "כ", "ל", "מ", "נ", "ס", "ע", "פ", "צ"];
+  var HUNDREDS = ["", "ק", "ר", "ש"];
+  var FINAL_OF = { "כ": "ך", "מ": "ם", "נ": "ן", "פ": "ף", "צ": "ץ" };
+  var YEAR_RE = /^(ה['\u05F3]\s*)?([\u05D0-\u05EA]+)(?:["\u05F4']([\u05D0-\u05EA]))?['\u05F3]?$/;
+
+  // 1..999 in letters, without punctuation.
+  function yearLetters(n) {
+    var t = "";
+    while (n >= 400) { t += "ת"; n -= 400; }
+    t += HUNDREDS[Math.floor(n / 100)];
+    n %= 100;
+    if (n === 15) return t + "טו";
+    if (n === 16) return t + "טז";
+    return t + TENS[Math.floor(n / 10)] + UNITS[n % 10];
+  }
+
+  // Letters with gershayim before the last one (a final form there), or a
+  // geresh after a single letter.
+  function yearWritten(n) {
+    var t = yearLetters(n);
+    var last = t.charAt(t.length - 1);
+    if (FINAL_OF[last]) last = FINAL_OF[last];
+    return t.length === 1 ? last + "\u05F3" : t.slice(0, -1) + "\u05F4" + last;
+  }
+
+  function unfinal(t) {
+    return t.replace(/[ךםןףץ]/g, function (c) {
+      for (var k in FINAL_OF) if (FINAL_OF[k] === c) return k;
+      return c;
+    });
+  }
+
+  // The number of a year written in letters (5787 is read as 787), or 0.
+  function yearNumber(t) {
+    if (typeof t !== "string") return 0;
+    var m = YEAR_RE.exec(t.trim());
+    if (!m) return 0;
+    var letters = m[2] + (m[3] || ""), n = 0;
+    for (var i = 0; i < letters.length; i++) n += GEM[letters.charAt(i)];
+    if (n < 1 || n > 999) return 0;
+    return unfinal(letters) === yearLetters(n) ? n : 0;
+  }
+
+  // The school year after the written one: "תשפ״ז" gives "תשפ״ח", "תשפ״ט"
+  // gives "תש״ץ". A thousands prefix stays. "" for a year it cannot read.
+  function nextYearText(t) {
+    var n = yearNumber(t);
+    if (!n || n >= 999) return "";
+    var m = YEAR_RE.exec(t.trim());
+    return (m[1] ? "ה\u05F3" : "") + yearWritten(n + 1);
+  }
+
+  // Days as whole numbers, for the arithmetic of the period.
+  function dayNo(s) {
+    var m = YMD_RE.exec(s);
+    return Date.UTC(+m[1], +m[2] - 1, +m[3]) / 86400000;
+  }
+  function dayText(n) {
+    var d = new Date(n * 86400000);
+    return d.getUTCFullYear() + "-" + two(d.getUTCMonth() + 1) + "-" + two(d.getUTCDate());
+  }
+
+  // A review kind is held when a meeting of that kind took place (its date is
+  // today or before, or it has no date but something was written in it); a
+  // meeting of the kind set for a later day is the due date.
+  function heldOrSet(s, kind, today) {
+    var set = "";
+    var rs = Array.isArray(s.reviews) ? s.reviews : [];
+    for (var i = 0; i < rs.length; i++) {
+      var r = rs[i];
+      if (!r || r.kind !== kind) continue;
+      if (isYmd(r.date)) {
+        if (r.date <= today) return { held: true };
+        if (!set || r.date < set) set = r.date;
+      } else if ((r.summary && r.summary.trim()) || (r.decisions && r.decisions.trim())) {
+        return { held: true };
+      }
+    }
+    return { held: false, set: set };
+  }
+
+  // The next review a plan waits for: the mid-year meeting at the middle of
+  // its period, the year-end meeting at its end (without an end date, the
+  // 30th of June after the start). A meeting recorded for a later day moves
+  // the date to that day. Once the period's end has passed, a missing mid-year
+  // meeting gives way to the year-end one. Null when the year-end meeting is
+  // held or the start date cannot be read.
+  function dueReview(s, today) {
+    if (!s || !isYmd(s.from) || !isYmd(today)) return null;
+    var from = dayNo(s.from), end;
+    if (isYmd(s.to) && s.to > s.from) end = dayNo(s.to);
+    else {
+      var y = +s.from.slice(0, 4) + (s.from.slice(5) > "06-30" ? 1 : 0);
+      end = dayNo(y + "-06-30");
+      if (end <= from) return null;
+    }
+    var endR = heldOrSet(s, "end", today);
+    if (endR.held) return null;
+    var endDate = endR.set || dayText(end);
+    var mid = heldOrSet(s, "mid", today);
+    if (!mid.held && dayText(end) >= today) {
+      var midDate = mid.set || dayText(from + Math.floor((end - from) / 2));
+      return { kind: "mid", date: midDate, overdue: midDate < today };
+    }
+    return { kind: "end", date: endDate, overdue: endDate < today };
   }
 
   function normalize(v) {
@@ -842,6 +1078,21 @@ var Core = (function (LIB) {
     CMTE: CMTE,
     idCheck: idCheck,
     str: str,
+    // the plan's year
+    STATUS: STATUS,
+    STATUS_LABEL: STATUS_LABEL,
+    LOG_MAX: LOG_MAX,
+    REVIEWS_MAX: REVIEWS_MAX,
+    isYmd: isYmd,
+    logEntry: logEntry,
+    review: review,
+    numIn: numIn,
+    target: target,
+    reached: reached,
+    yearNumber: yearNumber,
+    yearWritten: yearWritten,
+    nextYearText: nextYearText,
+    dueReview: dueReview,
     role: role,
     // formulation
     g: g,

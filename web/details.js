@@ -63,7 +63,8 @@ var Details = (function () {
     var boy = s.g === "m";
     return '<section class="box" id="det" aria-labelledby="detH">' +
       '<div class="bh"><h2 id="detH">👤 ' + (boy ? "פרטי התלמיד" : "פרטי התלמידה") + "</h2>" +
-      '<span class="tools"><button type="button" class="sq" id="dupBtn" title="שכפול התוכנית" aria-label="שכפול התוכנית">📋</button>' +
+      '<span class="tools"><button type="button" id="nextBtn" title="תוכנית חדשה לשנה הבאה מתוך זו; התוכנית הזו נשארת כמו שהיא">➡ תוכנית לשנה הבאה</button>' +
+      '<button type="button" class="sq" id="dupBtn" title="שכפול התוכנית" aria-label="שכפול התוכנית">📋</button>' +
       '<button type="button" class="sq" id="delBtn" title="מחיקת התוכנית" aria-label="מחיקת התוכנית">🗑</button></span></div>' +
       '<div class="grid4">' +
       field("שם מלא", textIn("name", s.name, 60, ' id="fName" autocomplete="off"'), "c2") +

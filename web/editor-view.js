@@ -125,6 +125,7 @@ var EditorView = (function () {
   }
 
   var BUTTONS = {
+    nextBtn: function () { PlanList.nextYear(); },
     dupBtn: function () { PlanList.duplicate(); },
     delBtn: function () { PlanList.remove(); },
     nStyle: function () { Details.styleNotes(); },

@@ -5,16 +5,40 @@ var PlanList = (function () {
   var $ = Base.$, esc = Markup.esc;
   var MAX = Core.plan.LIMITS.plans;
 
-  function itemHtml(s, on) {
+  var REVIEW_NAME = { mid: "ישיבת אמצע שנה", end: "ישיבת סוף שנה" };
+
+  // The review the plan waits for, marked when its day has passed.
+  function dueLine(s, today) {
+    var due = Core.dueReview(s, today);
+    if (!due) return { text: "", late: false };
+    return { text: (due.overdue ? "⚠ באיחור: " : "🗓 ") + REVIEW_NAME[due.kind] + " " + Core.dmy(due.date), late: due.overdue };
+  }
+
+  // The share of the objectives reached, once progress is recorded at all.
+  function hasStatus(s) {
+    return s.areas.some(function (a) { return a.objs.some(function (o) { return !!o.status; }); });
+  }
+
+  function itemHtml(s, on, today) {
     var nm = s.name.trim();
     var ini = nm ? Array.from(nm)[0] : "?";
     var n = s.areas.length, parts = [];
     if (s.grade) parts.push("כיתה " + s.grade);
     parts.push(n ? Markup.count(n, "areas") : "עוד אין תחומים");
-    return '<button type="button" class="si' + (on ? " on" : "") + '" data-s="' + esc(s.id) + '"' +
+    if (hasStatus(s)) { var r = Core.reached(s); parts.push("הושגו " + r.done + " מתוך " + r.all); }
+    var yr = dueLine(s, today);
+    return '<button type="button" class="si' + (on ? " on" : "") + (yr.late ? " late" : "") + '" data-s="' + esc(s.id) + '"' +
       (on ? ' aria-current="true"' : "") + '><span class="ini" aria-hidden="true">' + esc(ini) +
       '</span><span class="it"><b>' + esc(s.name || "(בלי שם)") + "</b><small>" + esc(parts.join(" · ")) +
-      "</small></span></button>";
+      "</small>" + (yr.text ? '<span class="due">' + esc(yr.text) + "</span>" : "") + "</span></button>";
+  }
+
+  // The list in the order of the next due review, or as the plans are kept.
+  var byDue = false;
+  function setSort(on) {
+    byDue = on;
+    $("sortDue").setAttribute("aria-pressed", on ? "true" : "false");
+    draw();
   }
 
   // What the list shows now: the search, the plan records in order, the current id.
@@ -34,16 +58,18 @@ var PlanList = (function () {
     var doc = Editor.data(), all = doc.students, sl = $("sl");
     $("cnt").textContent = all.length ? String(all.length) : "";
     var list = q ? all.filter(function (s) { return (s.name + " " + s.grade + " " + s.school).indexOf(q) >= 0; }) : all;
+    var today = Core.ymd();
+    if (byDue) list = Core.plan.byDue(list, today);
     var was = shown;
-    shown = { q: q, recs: list, cur: doc.cur };
-    if (list.length && was.q === q && sameIds(list, was.recs) && sl.children.length === list.length) {
+    shown = { q: q, recs: list, cur: doc.cur, today: today };
+    if (list.length && was.q === q && was.today === today && sameIds(list, was.recs) && sl.children.length === list.length) {
       for (var i = 0; i < list.length; i++) {
         var on = list[i].id === doc.cur;
-        if (list[i] !== was.recs[i] || on !== (list[i].id === was.cur)) sl.children[i].outerHTML = itemHtml(list[i], on);
+        if (list[i] !== was.recs[i] || on !== (list[i].id === was.cur)) sl.children[i].outerHTML = itemHtml(list[i], on, today);
       }
       return;
     }
-    sl.innerHTML = list.length ? list.map(function (s) { return itemHtml(s, s.id === doc.cur); }).join("") :
+    sl.innerHTML = list.length ? list.map(function (s) { return itemHtml(s, s.id === doc.cur, today); }).join("") :
       '<p class="hint">' + (q ? "לא נמצא." : "עוד אין תוכניות.") + "</p>";
   }
 
@@ -92,6 +118,25 @@ var PlanList = (function () {
     Base.toast("התוכנית שוכפלה. משנים את השם והפרטים.");
   }
 
+  // The next year's plan of the current one, first and current; the old plan
+  // stays as it is.
+  function nextYear() {
+    var doc = Editor.data(), s = Editor.plan();
+    if (!s) return;
+    var next = Core.plan.addNextYear(doc, s.id, Core.ymd());
+    if (next === doc) return;
+    if (!next) {
+      Base.toast("אפשר לשמור עד " + MAX + " תוכניות. כדי לפתוח תוכנית לשנה הבאה מוחקים קודם תוכנית ישנה.", null, true);
+      return;
+    }
+    Editor.replace(next, true);
+    window.scrollTo(0, 0);
+    drawAll();
+    var n = Editor.plan();
+    Base.toast("➡ נפתחה התוכנית לשנה הבאה" + (n.year ? " (" + n.year + ")" : "") + ". התוכנית הקודמת נשמרה כמו שהיא. " +
+      (n.year ? "" : "ממלאים את שנת הלימודים, ") + "מעדכנים את קו הבסיס של כל תחום.");
+  }
+
   // Deletes the current plan after a confirmation; the message that follows
   // carries "↩ ביטול", which puts the plan back where it was.
   function remove() {
@@ -116,8 +161,9 @@ var PlanList = (function () {
     var b = ev.target.closest("[data-s]");
     if (b) choose(b.getAttribute("data-s"));
   });
+  $("sortDue").addEventListener("click", function () { setSort(!byDue); });
   $("newBtn").addEventListener("click", newPlan);
   $("newBtn2").addEventListener("click", newPlan);
 
-  return { draw: draw, drawAll: drawAll, newPlan: newPlan, duplicate: duplicate, remove: remove };
+  return { draw: draw, drawAll: drawAll, newPlan: newPlan, duplicate: duplicate, nextYear: nextYear, remove: remove };
 })();

@@ -374,7 +374,9 @@ var Core = (function (Core, LIB) {
   function withObj(s, areaId, objId, fn) {
     return withArea(s, areaId, function (a) {
       var i = indexOfId(a.objs, objId);
-      return i < 0 ? a : copy(a, { objs: replaced(a.objs, i, fn(a.objs[i])) });
+      if (i < 0) return a;
+      var o = fn(a.objs[i]);
+      return o === a.objs[i] ? a : copy(a, { objs: replaced(a.objs, i, o) });
     });
   }
 
@@ -424,6 +426,184 @@ var Core = (function (Core, LIB) {
     });
   }
 
+  // ---- the plan's year: progress, review meetings ----------------------------
+
+  function setStatus(s, areaId, objId, status) {
+    if (status !== "" && Core.STATUS.indexOf(status) < 0) return s;
+    return withObj(s, areaId, objId, function (o) { return o.status === status ? o : put(o, "status", status); });
+  }
+
+  // A progress entry goes in by its date (after the entries of the same day);
+  // its number is the first one in its value unless the caller gives one. The
+  // same plan for an entry without a valid date or without a value and a
+  // note; null when the objective holds its 30 entries.
+  function addEntry(s, areaId, objId, entry, newId) {
+    var e = Core.logEntry(copy(entry || {}, { id: newId ? newId() : "" }));
+    if (!e || (!e.value.trim() && !e.note.trim())) return s;
+    if (!entry || entry.num === undefined) e.num = Core.numIn(e.value);
+    return withArea(s, areaId, function (a) {
+      var i = indexOfId(a.objs, objId);
+      if (i < 0) return a;
+      var o = a.objs[i];
+      if (o.log.length >= Core.LOG_MAX) return null;
+      var log = o.log.slice(), at = log.length;
+      while (at > 0 && log[at - 1].date > e.date) at--;
+      log.splice(at, 0, e);
+      return copy(a, { objs: replaced(a.objs, i, put(o, "log", log)) });
+    });
+  }
+
+  function removeEntry(s, areaId, objId, entryId) {
+    return withArea(s, areaId, function (a) {
+      var i = indexOfId(a.objs, objId);
+      if (i < 0) return a;
+      var log = without(a.objs[i].log, entryId);
+      return log === a.objs[i].log ? a : copy(a, { objs: replaced(a.objs, i, put(a.objs[i], "log", log)) });
+    });
+  }
+
+  // Puts a removed entry back where it was (or last); nothing when it is back
+  // already or its objective is gone.
+  function restoreEntry(s, areaId, objId, entry, at) {
+    return withArea(s, areaId, function (a) {
+      var i = indexOfId(a.objs, objId);
+      if (i < 0 || indexOfId(a.objs[i].log, entry.id) >= 0) return a;
+      if (a.objs[i].log.length >= Core.LOG_MAX) return null;
+      var log = a.objs[i].log.slice();
+      log.splice(Math.min(at, log.length), 0, entry);
+      return copy(a, { objs: replaced(a.objs, i, put(a.objs[i], "log", log)) });
+    });
+  }
+
+  function setEval(s, areaId, objId, text) {
+    return withObj(s, areaId, objId, function (o) { return put(o, "eval", text); });
+  }
+
+  function setSummary(s, areaId, text) { return setArea(s, areaId, { summary: text }); }
+
+  var REVIEW_TEXTS = ["date", "people", "summary", "decisions"];
+
+  // A new meeting of the kind ("mid" or "end"), dated today; null when the
+  // plan holds its 6 meetings.
+  function addReview(s, kind, today, newId) {
+    if (s.reviews.length >= Core.REVIEWS_MAX) return null;
+    var r = Core.review({ id: newId ? newId() : "", kind: kind, date: today || Core.ymd() });
+    return put(s, "reviews", s.reviews.concat([r]));
+  }
+
+  // Changes one field of a meeting: a text, its date (a real day or ""), the
+  // kind, or "parents" (a boolean).
+  function setReview(s, reviewId, field, value) {
+    var i = indexOfId(s.reviews, reviewId);
+    if (i < 0) return s;
+    var ok = field === "date" ? value === "" || Core.isYmd(value) :
+      REVIEW_TEXTS.indexOf(field) >= 0 ? typeof value === "string" :
+      field === "kind" ? value === "mid" || value === "end" : field === "parents" ? typeof value === "boolean" : false;
+    if (!ok) return s;
+    return put(s, "reviews", replaced(s.reviews, i, put(s.reviews[i], field, value)));
+  }
+
+  function removeReview(s, reviewId) { return withList(s, "reviews", without(s.reviews, reviewId)); }
+
+  function restoreReview(s, r, at) {
+    if (indexOfId(s.reviews, r.id) >= 0) return s;
+    if (s.reviews.length >= Core.REVIEWS_MAX) return null;
+    var list = s.reviews.slice();
+    list.splice(Math.min(at, list.length), 0, r);
+    return put(s, "reviews", list);
+  }
+
+  // ---- the next year's plan --------------------------------------------------
+
+  // A date a year on (the 29th of February becomes the 28th); other text stays.
+  function yearOn(d) {
+    if (!Core.isYmd(d)) return d;
+    var y = +d.slice(0, 4) + 1, md = d.slice(5);
+    if (md === "02-29") md = "02-28";
+    return y + "-" + md;
+  }
+
+  var DMY_RE = /^(\d{2})\.(\d{2})\.(\d{4})$/;
+
+  function lastWords(t) {
+    return String(t || "").trim().replace(/[.\s]+$/, "");
+  }
+
+  // The next year's plan made from this one, which stays as it is: new ids,
+  // the grade one step up (none past the last), the year one up ("" when it
+  // cannot be read), the period a year on, written today, the same staff and
+  // areas, the official details but last year's meeting, next review and
+  // closing page. Reached objectives are not carried but listed in the
+  // background; the others come with no status, entries or evaluation. An area whose
+  // objectives have entries starts its baseline from the last of them, as a
+  // baseline to edit. The meetings and the summaries stay behind; `prev`
+  // names the old plan.
+  function nextYear(s, today, newId) {
+    var make = newId || Core.uid;
+    today = Core.isYmd(today) ? today : Core.ymd();
+    var gi = Core.GRADES.indexOf(s.grade);
+    var grade = gi >= 0 && gi < Core.GRADES.length - 1 ? Core.GRADES[gi + 1] : s.grade;
+    var year = s.year.trim() ? Core.nextYearText(s.year) : "";
+    var next = Core.student(JSON.parse(JSON.stringify(copy(s, {
+      id: make(), grade: grade, year: year, from: yearOn(s.from) || today, to: yearOn(s.to), date: today,
+      reviews: [], prev: s.id, ts: Date.now(),
+      // the last year's meeting, next review and closing page stay with it
+      meetDate: "", nextDate: "", cNotes: "", cRecs: ""
+    }))));
+    var ids = {};
+    next.staff.forEach(function (m) { var n = make(); ids[m.id] = n; m.id = n; });
+    var endOf = s.year.trim() ? "בסוף שנת " + s.year.trim() + ": " : "בסוף השנה הקודמת: ";
+    var reachedLines = [];
+    next.areas = next.areas.map(function (a, ai) {
+      var L = Core.dom(a.d), last = [];
+      var objs = [];
+      s.areas[ai].objs.forEach(function (o, oi) {
+        var c = a.objs[oi];
+        if (o.log.length) last.push(lastWords(o.t) + " – " + o.log[o.log.length - 1].value);
+        if (o.status === "done") { reachedLines.push("- " + (L ? L.n : "") + ": " + lastWords(o.t)); return; }
+        var meth = {};
+        Object.keys(c.meth).forEach(function (k) { meth[has(ids, k) ? ids[k] : k] = c.meth[k]; });
+        // an evaluation date written day.month.year moves a year on too
+        var when = c.when.replace(DMY_RE, function (_, d, m, y) { return d + "." + m + "." + (+y + 1); });
+        objs.push(copy(c, { id: make(), when: when, meth: meth, status: "", log: [], eval: "" }));
+      });
+      var ch = { id: make(), objs: objs, summary: "" };
+      if (last.length) {
+        var base = endOf + last.join("; ") + ".";
+        var before = Core.baseOf(s.areas[ai], s);
+        ch.base = (before ? base + "\n" + before : base).slice(0, 4000);
+        ch.baseAuto = false;
+      }
+      return copy(a, ch);
+    });
+    if (reachedLines.length) {
+      var head = s.year.trim() ? "יעדים שהושגו בשנת " + s.year.trim() + ":" : "יעדים שהושגו בשנה הקודמת:";
+      var add = head + "\n" + reachedLines.join("\n");
+      next.notes = (next.notes.trim() ? next.notes.replace(/\s+$/, "") + "\n\n" + add : add).slice(0, 2000);
+    }
+    return next;
+  }
+
+  // The next year's plan of the plan with this id, first in the list and
+  // current; the same data for an unknown id, null when the list is full.
+  function addNextYear(doc, id, today, newId) {
+    var src = Core.byId(doc.students, id);
+    if (!src) return doc;
+    if (!room(doc.students, "plans")) return null;
+    var n = nextYear(src, today, newId);
+    return copy(doc, { students: [n].concat(doc.students), cur: n.id });
+  }
+
+  // The plans in the order of their next due review, soonest first; plans with
+  // no review due come last; ties keep the list's order.
+  function byDue(plans, today) {
+    return plans.map(function (s, i) {
+      var d = Core.dueReview(s, today);
+      return { s: s, k: d ? d.date : "\uffff", i: i };
+    }).sort(function (a, b) { return a.k < b.k ? -1 : a.k > b.k ? 1 : a.i - b.i; })
+      .map(function (x) { return x.s; });
+  }
+
   Core.plan = {
     LIMITS: LIMITS,
     room: room,
@@ -460,7 +640,21 @@ var Core = (function (Core, LIB) {
     moveObj: moveObj,
     moveObjDown: moveObjDown,
     removeObj: removeObj,
-    restoreObj: restoreObj
+    restoreObj: restoreObj,
+    // the plan's year
+    setStatus: setStatus,
+    addEntry: addEntry,
+    removeEntry: removeEntry,
+    restoreEntry: restoreEntry,
+    setEval: setEval,
+    setSummary: setSummary,
+    addReview: addReview,
+    setReview: setReview,
+    removeReview: removeReview,
+    restoreReview: restoreReview,
+    nextYear: nextYear,
+    addNextYear: addNextYear,
+    byDue: byDue
   };
   return Core;
 })(typeof Core !== "undefined" ? Core : require("./core.js"), typeof LIB !== "undefined" ? LIB : require("./lib.js"));

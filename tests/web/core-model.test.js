@@ -10,10 +10,13 @@ const Core = require(path.join(SRC, "web", "core.js"));
 const KEYS = {
   doc: ["v", "students", "cur", "set"],
   student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes",
-    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts"],
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts",
+    "reviews", "prev"],
   staff: ["id", "role", "label", "name"],
-  area: ["id", "d", "str", "dif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs"],
-  obj: ["id", "lib", "t", "m", "when", "meth"],
+  area: ["id", "d", "str", "dif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs", "summary"],
+  obj: ["id", "lib", "t", "m", "when", "meth", "status", "log", "eval"],
+  entry: ["id", "date", "value", "num", "note"],
+  review: ["id", "kind", "date", "people", "parents", "summary", "decisions"],
   set: ["school", "writer", "year", "wide", "tpl", "title", "logo", "theme"],
 };
 
@@ -250,6 +253,97 @@ test("normalising is idempotent, in memory and through stored JSON", () => {
   const input = messy();
   Core.normalize(input);
   assert.deepEqual(input, messy());
+});
+
+// The members of the plan's year: statuses, progress entries, evaluations,
+// summaries, review meetings and the plan carried from.
+test("the plan's year: normal forms and limits of the new members, hostile values included", () => {
+  const statuses = [["done", "done"], ["stopped", "stopped"], ["notyet", "notyet"], ["DONE", ""], ["הושג", ""],
+    [1, ""], [null, ""], [{}, ""], ["toString", ""], ["", ""]];
+  for (const [v, want] of statuses) assert.equal(Core.obj({ status: v }).status, want, String(v));
+  assert.deepEqual(Object.keys(Core.STATUS_LABEL), ["", "notyet", "progress", "partial", "done", "stopped"]);
+  assert.deepEqual(Core.STATUS.map((k) => Core.STATUS_LABEL[k]), ["טרם החל", "בתהליך", "הושג חלקית", "הושג", "הופסק"]);
+
+  // Entries: a real calendar date or the entry is dropped; texts cut; num a
+  // finite number or null; oldest first, one day's entries in their order.
+  const log = Core.obj({ log: [
+    { id: "e1", date: "2026-03-01", value: "v".repeat(61), num: 42, note: "n".repeat(301), junk: 1 },
+    { id: "e2", date: "2026-02-30", value: "no such day" },
+    { id: "e3", date: "2026-1-05", value: "bad form" },
+    { id: "e4", date: 20260301, value: "number" },
+    "text", null, [],
+    { id: "e5", date: "2025-11-10", value: 7, num: "12" },
+    { id: "e6", date: "2026-03-01", num: Infinity },
+    { id: "e7", date: "2024-02-29", num: NaN, note: 5 },
+    { date: "2026-03-01", num: -2.5 },
+  ] }).log;
+  for (const e of log) assert.deepEqual(Object.keys(e), KEYS.entry);
+  assert.deepEqual(log.map((e) => [e.id.length > 2 ? "fresh" : e.id, e.date, e.value.length, e.num, e.note.length]), [
+    ["e7", "2024-02-29", 0, null, 0],
+    ["e5", "2025-11-10", 0, null, 0],
+    ["e1", "2026-03-01", 60, 42, 300],
+    ["e6", "2026-03-01", 0, null, 0],
+    ["fresh", "2026-03-01", 0, -2.5, 0],
+  ]);
+  // The first 30 elements are looked at: 40 valid entries keep 30, and a list
+  // whose first 30 are all undated keeps none.
+  const dated = (i) => ({ id: "d" + i, date: "2026-01-" + String(1 + (i % 28)).padStart(2, "0"), value: String(i) });
+  assert.equal(Core.obj({ log: Array.from({ length: 40 }, (_, i) => dated(i)) }).log.length, 30);
+  assert.equal(Core.obj({ log: Array(30).fill({ date: "" }).concat([dated(1)]) }).log.length, 0);
+  assert.equal(Core.obj({ log: { 0: dated(1) } }).log.length, 0);
+  assert.equal(Core.obj({ eval: "x".repeat(1001) }).eval.length, 1000);
+  assert.equal(Core.obj({ eval: 3 }).eval, "");
+  assert.equal(Core.area({ summary: "x".repeat(2001) }).summary.length, 2000);
+  assert.equal(Core.area({ summary: ["a"] }).summary, "");
+
+  // Review meetings: kind "end" only when exactly so, a real date or "",
+  // parents only when exactly true, texts cut, at most 6.
+  const rs = Core.student({ reviews: [
+    { id: "r1", kind: "end", date: "2027-01-15", people: "p".repeat(301), parents: true, summary: "s".repeat(3001), decisions: "d".repeat(3001), x: 1 },
+    { kind: "END", date: "15.01.2027", parents: "true", summary: 4 },
+    5,
+  ] }).reviews;
+  for (const r of rs) assert.deepEqual(Object.keys(r), KEYS.review);
+  assert.deepEqual(rs.map((r) => [r.kind, r.date, r.people.length, r.parents, r.summary.length, r.decisions.length]), [
+    ["end", "2027-01-15", 300, true, 3000, 3000],
+    ["mid", "", 0, false, 0, 0],
+    ["mid", "", 0, false, 0, 0],
+  ]);
+  assert.ok(rs[1].id && rs[2].id && rs[1].id !== rs[2].id);
+  assert.equal(Core.student({ reviews: Array.from({ length: 7 }, (_, i) => ({ id: "r" + i })) }).reviews.length, 6);
+  assert.deepEqual(Core.student({ reviews: "r1" }).reviews, []);
+  assert.equal(Core.student({ prev: "p".repeat(41) }).prev.length, 40);
+  assert.equal(Core.student({ prev: 12 }).prev, "");
+
+  // Normalising the new members is idempotent too, through stored JSON.
+  const doc = Core.normalize({ students: [{ areas: [{ summary: "ס", objs: [{ status: "partial", log, eval: "הערכה" }] }], reviews: rs, prev: "old" }] });
+  assert.deepEqual(Core.normalize(JSON.parse(JSON.stringify(doc))), doc);
+});
+
+// A plan written before the year's members: every member it had comes out as
+// before, and the new ones take their defaults.
+test("a file written before the plan's year loads as it did", () => {
+  const old = {
+    v: 1, cur: "p1", set: { school: "אלון", writer: "", year: "", wide: false, tpl: "int", title: "", logo: "", theme: "" },
+    students: [{
+      id: "p1", name: "נועה", g: "f", grade: "ד׳", school: "אלון", year: "תשפ״ז", from: "2026-09-01", to: "2027-06-20",
+      date: "2026-09-10", writer: "מירב", notes: "רקע", ts: 1750000000000,
+      staff: [{ id: "t1", role: "tm", label: "מורה", name: "" }],
+      areas: [{ id: "a1", d: "read", str: [1], dif: [0], raw: "r", base: "b", baseAuto: false, goalI: 1, goal: "", goalAuto: true,
+        objs: [{ id: "o1", lib: "o1", t: "t", m: "ב-90% דיוק", when: "20.06.2027", meth: { t1: "שיטה" } }] }],
+    }],
+  };
+  const doc = Core.normalize(JSON.parse(JSON.stringify(old)));
+  const p = doc.students[0], a = p.areas[0], o = a.objs[0];
+  const pick = (r, keys) => Object.fromEntries(keys.map((k) => [k, r[k]]));
+  const { staff, areas, ...details } = old.students[0];
+  assert.deepEqual(pick(p, Object.keys(details)), details);
+  assert.deepEqual(p.staff, staff);
+  const { objs, ...areaOwn } = old.students[0].areas[0];
+  assert.deepEqual(pick(a, Object.keys(areaOwn)), areaOwn);
+  assert.deepEqual(pick(o, Object.keys(objs[0])), objs[0]);
+  assert.deepEqual([o.status, o.log, o.eval, a.summary, p.reviews, p.prev], ["", [], "", "", [], ""]);
+  assert.deepEqual(doc.set, old.set);
 });
 
 test("the identity number: blanks and hyphens dropped, zeros in front, the check digit verified", () => {

@@ -313,3 +313,137 @@ test("areas and objectives: adding, building, moving, removing and restoring in 
     try { check(got, from); } catch (e) { e.message = title + ": " + e.message; throw e; }
   }
 });
+
+// ---- the plan's year -------------------------------------------------------
+
+const E = (id, date, value, note = "") => ({ id, date, value, num: Core.numIn(value), note });
+// The plan at the year's end: a reading area whose first objective is reached,
+// the second partly (both with entries), the third stopped; an attention area
+// with no entries; meetings held; the grade and year to step on.
+const YEAR = freeze(Core.student(Object.assign({}, PLAN, {
+  year: "תשפ״ז", from: "2026-09-01", to: "2027-06-20", notes: "רקע קודם.",
+  idn: "123456782", birth: "2017-03-04", cmK: "place", cmDate: "2026-05-01", hours: "4",
+  meetDate: "2026-09-20", meetWho: "ההורים", nextDate: "2027-01-15", cNotes: "הערות", cRecs: "המלצות",
+  areas: [
+    Object.assign({}, PLAN.areas[0], { summary: "סיכום", objs: [
+      Object.assign({}, PLAN.areas[0].objs[0], { status: "done", eval: "יפה", when: "20.06.2027",
+        log: [E("e1", "2026-10-01", "30 מילים בדקה"), E("e2", "2027-05-01", "52 מילים בדקה", "שוטף")] }),
+      Object.assign({}, PLAN.areas[0].objs[1], { status: "partial", eval: "בדרך", when: "20.06.2027",
+        log: [E("e3", "2026-11-01", "2 מתוך 5"), E("e4", "2027-06-01", "3 מתוך 5")] }),
+      { id: "x3", t: "יעד שהופסק.", status: "stopped", when: "31.01.2027" },
+    ] }),
+    Object.assign({}, PLAN.areas[1], { objs: [Object.assign({}, PLAN.areas[1].objs[0], { status: "progress" })] }),
+  ],
+  reviews: [{ id: "r1", kind: "mid", date: "2027-01-20", summary: "נפגשנו" }, { id: "r2", kind: "end", date: "2027-06-15" }],
+})));
+
+test("recording the year: statuses, entries with undo, evaluations, summaries and meetings", () => {
+  const log = (p, aid = "a1", oid = "x2") => obj(p, aid, oid).log.map((e) => [e.id, e.date, e.value, e.num]);
+  const full = freeze(P.setStatus(YEAR, "a1", "x2", "progress"));
+  const thirty = freeze(Core.student(Object.assign({}, YEAR, { areas: [Object.assign({}, YEAR.areas[0], {
+    objs: [Object.assign({}, YEAR.areas[0].objs[1], { log: Array.from({ length: 30 }, (_, i) => E("f" + i, "2027-01-01", String(i))) })] })] })));
+  const rows = [
+    ["a status is set", obj(full, "a1", "x2").status, "progress"],
+    ["and cleared", obj(P.setStatus(full, "a1", "x2", ""), "a1", "x2").status, ""],
+    ["an unknown status changes nothing", P.setStatus(YEAR, "a1", "x2", "won") === YEAR, true],
+    ["the same status gives the same plan", P.setStatus(YEAR, "a1", "x2", "partial") === YEAR, true],
+    ["an entry goes in by its date, its number from its value",
+      log(P.addEntry(YEAR, "a1", "x2", { date: "2027-01-10", value: "4 מתוך 5 בעיות" }, counter("k"))),
+      [["e3", "2026-11-01", "2 מתוך 5", 2], ["k1", "2027-01-10", "4 מתוך 5 בעיות", 4], ["e4", "2027-06-01", "3 מתוך 5", 3]]],
+    ["after the entries of its day", log(P.addEntry(YEAR, "a1", "x2", { date: "2027-06-01", value: "בלי מספר" }, counter("k"))).slice(-2),
+      [["e4", "2027-06-01", "3 מתוך 5", 3], ["k1", "2027-06-01", "בלי מספר", null]]],
+    ["a number the caller gives stays", obj(P.addEntry(YEAR, "a1", "x2", { date: "2027-01-10", value: "4 מתוך 5", num: 80 }), "a1", "x2").log[1].num, 80],
+    ["an entry without a real date is not added", P.addEntry(YEAR, "a1", "x2", { date: "2027-02-30", value: "5" }) === YEAR, true],
+    ["nor one with nothing written", P.addEntry(YEAR, "a1", "x2", { date: "2027-01-10", value: "  ", note: "" }) === YEAR, true],
+    ["no thirty-first entry", P.addEntry(thirty, "a1", "x2", { date: "2027-01-10", value: "5" }), null],
+    ["removing an entry", log(P.removeEntry(YEAR, "a1", "x2", "e3")).map((e) => e[0]), ["e4"]],
+    ["removing an unknown entry changes nothing", P.removeEntry(YEAR, "a1", "x2", "zz") === YEAR, true],
+    ["the removed entry comes back at its place", P.restoreEntry(P.removeEntry(YEAR, "a1", "x2", "e3"), "a1", "x2", obj(YEAR, "a1", "x2").log[0], 0), YEAR],
+    ["and not twice", P.restoreEntry(YEAR, "a1", "x2", obj(YEAR, "a1", "x2").log[0], 0) === YEAR, true],
+    ["an evaluation", obj(P.setEval(YEAR, "a1", "x2", "מתקדמת"), "a1", "x2").eval, "מתקדמת"],
+    ["an area's summary", area(P.setSummary(YEAR, "a2", "סיכום הקשב"), "a2").summary, "סיכום הקשב"],
+    ["a meeting, dated today", P.addReview(YEAR, "end", "2027-06-18", counter("r")).reviews[2],
+      { id: "r1", kind: "end", date: "2027-06-18", people: "", parents: false, summary: "", decisions: "" }],
+    ["no seventh meeting", P.addReview(freeze(Core.student({ reviews: Array(6).fill({}) })), "mid", "2027-01-01"), null],
+    ["a meeting's texts, date, kind and parents", ["people", "summary", "decisions"].reduce((q, f) => P.setReview(q, "r2", f, f),
+      P.setReview(P.setReview(P.setReview(YEAR, "r2", "parents", true), "r2", "kind", "mid"), "r2", "date", "2027-06-10")).reviews[1],
+      { id: "r2", kind: "mid", date: "2027-06-10", people: "people", parents: true, summary: "summary", decisions: "decisions" }],
+    ["a meeting's date emptied", P.setReview(YEAR, "r2", "date", "").reviews[1].date, ""],
+    ["no other field, no wrong type, no date that is not a day", [P.setReview(YEAR, "r2", "id", "x"), P.setReview(YEAR, "r2", "parents", "yes"),
+      P.setReview(YEAR, "r2", "kind", "final"), P.setReview(YEAR, "r2", "summary", 5), P.setReview(YEAR, "r2", "date", "10.06.2027"),
+      P.setReview(YEAR, "r2", "date", "2027-02-30")].every((q) => q === YEAR), true],
+    ["removing a meeting and putting it back", P.restoreReview(P.removeReview(YEAR, "r1"), YEAR.reviews[0], 0), YEAR],
+  ];
+  for (const [title, got, want] of rows) assert.deepEqual(got, want, title);
+});
+
+test("the next year's plan from the plan at the year's end", () => {
+  const n = P.nextYear(YEAR, "2027-06-25", counter());
+  assert.equal(JSON.stringify(Core.student(JSON.parse(JSON.stringify(n)))), JSON.stringify(n), "already in normal form");
+  assert.deepEqual([n.id, n.prev, n.name, n.g, n.grade, n.year, n.from, n.to, n.date, n.school, n.writer],
+    ["n1", "p1", "נועה לוי", "f", "ה׳", "תשפ״ח", "2027-09-01", "2028-06-20", "2027-06-25", YEAR.school, YEAR.writer]);
+  assert.deepEqual(n.reviews, []);
+  assert.deepEqual([n.idn, n.birth, n.cmK, n.cmDate, n.hours, n.meetWho], ["123456782", "2017-03-04", "place", "2026-05-01", "4", "ההורים"]);
+  assert.deepEqual([n.meetDate, n.nextDate, n.cNotes, n.cRecs], ["", "", "", ""]);
+  // The same staff under new ids, the methods moved to them.
+  assert.deepEqual(n.staff.map((m) => [m.role, m.label, m.name]), YEAR.staff.map((m) => [m.role, m.label, m.name]));
+  assert.ok(n.staff.every((m) => !YEAR.staff.some((o) => o.id === m.id)));
+  const [r, a] = n.areas;
+  assert.deepEqual(n.areas.map((x) => x.d), ["read", "attn"]);
+  assert.ok(n.areas.every((x, i) => x.id !== YEAR.areas[i].id && x.summary === ""));
+  // The reached objective is left behind; the partial and the stopped ones
+  // are carried with nothing of last year's progress on them.
+  assert.deepEqual(r.objs.map((o) => [o.t, o.status, o.log, o.eval, o.when]),
+    [["יעד חופשי", "", [], "", "20.06.2028"], ["יעד שהופסק.", "", [], "", "31.01.2028"]]);
+  assert.deepEqual(r.objs[0].meth, { [n.staff[0].id]: "", [n.staff[1].id]: "כבר כתוב" });
+  assert.deepEqual(a.objs.map((o) => [o.t, o.status, o.m]), [[YEAR.areas[1].objs[0].t, "", YEAR.areas[1].objs[0].m]]);
+  // The baseline starts from the last entries, as a text to edit; an area
+  // without entries keeps its baseline as it was.
+  const lastYear = "בסוף שנת תשפ״ז: " + O1.t.replace(/[.\s]+$/, "") + " – 52 מילים בדקה; יעד חופשי – 3 מתוך 5.";
+  assert.equal(r.base, lastYear + "\n" + Core.baseOf(YEAR.areas[0], YEAR));
+  assert.equal(r.baseAuto, false);
+  assert.deepEqual([a.base, a.baseAuto], [YEAR.areas[1].base, YEAR.areas[1].baseAuto]);
+  assert.deepEqual([r.str, r.dif, r.raw, r.goalI, r.goalAuto], [YEAR.areas[0].str, YEAR.areas[0].dif, YEAR.areas[0].raw, YEAR.areas[0].goalI, YEAR.areas[0].goalAuto]);
+  // The background keeps what it said and lists what was reached.
+  assert.equal(n.notes, "רקע קודם.\n\nיעדים שהושגו בשנת תשפ״ז:\n- " + dom("read").n + ": " + O1.t.replace(/[.\s]+$/, ""));
+  // A new plan with nothing due yet but its mid-year meeting.
+  assert.equal(Core.dueReview(n, "2027-09-10").kind, "mid");
+});
+
+test("the next year's plan at the edges: the last grade, an unreadable year, the 29th of February, a full list", () => {
+  const rows = [
+    [{ grade: "י״ב", year: "תשפ״ז" }, ["י״ב", "תשפ״ח"]],
+    [{ grade: "י״א", year: "תשפ״ט" }, ["י״ב", "תש״ץ"]],
+    [{ grade: "א׳", year: "2026-2027" }, ["ב׳", ""]],
+    [{ grade: "ד׳ 2", year: "" }, ["ד׳ 2", ""]],
+  ];
+  for (const [details, want] of rows) {
+    const n = P.nextYear(freeze(Core.student(details)), "2027-06-25");
+    assert.deepEqual([n.grade, n.year], want, JSON.stringify(details));
+  }
+  const leap = P.nextYear(freeze(Core.student({ from: "2028-02-29", to: "" })), "2028-06-01");
+  assert.deepEqual([leap.from, leap.to], ["2029-02-28", ""]);
+  // Without a year, and with the background nearly full.
+  const quiet = P.nextYear(freeze(Core.student({ notes: "א".repeat(1990), areas: [{ d: "read", objs: [{ t: "יעד", status: "done", log: [E("e", "2027-01-01", "הושג")] }] }] })), "2027-06-25");
+  assert.equal(quiet.notes.length, 2000);
+  assert.ok(quiet.notes.startsWith("א".repeat(1990) + "\n\nיעדים"));
+  assert.ok(quiet.areas[0].base.startsWith("בסוף השנה הקודמת: יעד – הושג."));
+  assert.deepEqual(quiet.areas[0].objs, []);
+
+  const d = P.addNextYear(DOC, "p1", "2027-06-25", counter());
+  assert.deepEqual([d.students.length, d.cur, d.students[0].prev, d.students[1]], [4, "n1", "p1", DOC.students[0]]);
+  assert.equal(P.addNextYear(DOC, "nope", "2027-06-25"), DOC);
+  assert.equal(P.addNextYear(FULL, "s1", "2027-06-25"), null);
+});
+
+test("plans sorted by their next review, none due last, ties in list order", () => {
+  const s = (id, from, reviews = []) => Core.student({ id, from, to: "", reviews });
+  const plans = freeze([
+    s("late", "2026-09-01"),                                                // mid 2027-01-30
+    s("done", "2026-09-01", [{ kind: "end", date: "2026-12-01" }]),         // nothing due
+    s("soon", "2026-08-01"),                                                // mid 2027-01-14
+    s("tie", "2026-09-01"),                                                 // mid 2027-01-30
+    s("held", "2026-09-01", [{ kind: "mid", date: "2026-12-01" }]),         // end 2027-06-30
+  ]);
+  assert.deepEqual(P.byDue(plans, "2026-12-15").map((p) => p.id), ["soon", "late", "tie", "held", "done"]);
+});
