@@ -47,6 +47,15 @@ set(PRAVIK_RESOURCES
   emblem   ${WEB_DIR}/emblem.png
   logo     ${WEB_DIR}/logo.png)
 
+# ELF keeps read-only data in .rodata and can return to the section it left;
+# PE/COFF (Windows) has .rdata and no section stack.
+if(WIN32)
+  set(asm_enter "    \".section .rdata,\\\"dr\\\"\\n\"\n")
+  set(asm_leave "    \".text\\n\"\n")
+else()
+  set(asm_enter "    \".pushsection .rodata\\n\"\n")
+  set(asm_leave "    \".popsection\\n\"\n")
+endif()
 set(asm "")
 set(decl "")
 set(table "")
@@ -59,7 +68,7 @@ foreach(i RANGE 0 ${last} 2)
   list(GET PRAVIK_RESOURCES ${j} path)
   list(APPEND embed_files ${path})
   string(APPEND asm
-    "    \".pushsection .rodata\\n\"\n"
+    "${asm_enter}"
     "    \".balign 16\\n\"\n"
     "    \".global pravik_res_${name}\\n\"\n"
     "    \"pravik_res_${name}:\\n\"\n"
@@ -67,7 +76,7 @@ foreach(i RANGE 0 ${last} 2)
     "    \".global pravik_res_${name}_end\\n\"\n"
     "    \"pravik_res_${name}_end:\\n\"\n"
     "    \".byte 0\\n\"\n"
-    "    \".popsection\\n\"\n")
+    "${asm_leave}")
   string(APPEND decl "extern const char pravik_res_${name}[];\nextern const char pravik_res_${name}_end[];\n")
   string(APPEND table "std::string_view res_${name}() { return {pravik_res_${name}, static_cast<size_t>(pravik_res_${name}_end - pravik_res_${name})}; }\n")
 endforeach()

@@ -14,12 +14,17 @@ RUN_PKGS=(xdg-utils zenity)
 TEST_PKGS=(chromium chromium-driver poppler-utils libreoffice-writer-nogui python3-docx
   libxml2-utils fonts-noto-core fonts-noto-color-emoji culmus zip unzip imagemagick
   desktop-file-utils ca-certificates openssl)
+# The Windows build and its tests: the MinGW-w64 cross compiler, zlib for it,
+# Wine to run the program, NSIS for the installer, dpkg-dev for apt-get source
+# (libzip and simdjson are cross-built from Debian's sources by
+# scripts/windows-deps.sh).
+WINDOWS_PKGS=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 nsis dpkg-dev)
 
 # Fuzzing (scripts/install-deps.sh --fuzz): libFuzzer needs clang 16 for libstdc++ 12's std::expected.
 FUZZ_PKGS=(clang-16 libclang-rt-16-dev)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
-if [ "${1:-}" != "--run-only" ]; then want+=("${TEST_PKGS[@]}"); fi
+if [ "${1:-}" != "--run-only" ]; then want+=("${TEST_PKGS[@]}" "${WINDOWS_PKGS[@]}"); fi
 if [ "${1:-}" = "--fuzz" ]; then want+=("${FUZZ_PKGS[@]}"); fi
 
 missing=()

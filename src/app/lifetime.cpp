@@ -1,7 +1,6 @@
 #include "app/lifetime.hpp"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -62,7 +61,7 @@ int busyCount() {
 
 void quitNow() {
     platform::endWaitedPrograms();  // _exit skips the exit handlers that end them
-    _exit(0);
+    std::_Exit(0);
 }
 
 std::chrono::milliseconds idleLimit() {

@@ -1,15 +1,11 @@
 #include "app/startup.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include "app/identity.hpp"
 #include "app/lifetime.hpp"
 #include "platform/platform.hpp"
+#include "platform/system.hpp"
 #include "server/front_door.hpp"
 #include "server/storage.hpp"
 #include "util/http_client.hpp"
@@ -18,31 +14,6 @@
 namespace pravik {
 
 namespace {
-
-// A loopback listener on the port (0: the system chooses); -1 on failure.
-int listenOn(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(fd, SOMAXCONN) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int boundPort(int fd) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-}
 
 // The capture of `prefix` + chars of the class + `suffix`, first match in body.
 std::string capture(std::string_view body, std::string_view prefix, bool (*inClass)(char),
@@ -109,7 +80,7 @@ void openMain() {
 void run() {
     std::string address = "127.0.0.1:" + std::to_string(standardPort());
     setListenAddress(address);
-    int fd = listenOn(standardPort());
+    int fd = platform::listenLoopback(standardPort());
     if (fd < 0) {
         RunningCopy copy = running(address);
         if (copy.found && copy.version == AppIdentity::appVersion) {
@@ -120,16 +91,16 @@ void run() {
             askToQuit(address, copy.token);
             for (int i = 0; i < 40 && fd < 0; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                fd = listenOn(standardPort());
+                fd = platform::listenLoopback(standardPort());
             }
         }
         if (fd < 0) {
-            fd = listenOn(0);
+            fd = platform::listenLoopback(0);
             if (fd < 0) {
                 platform::messageBox("התוכנה לא הצליחה להיפתח. נסו להפעיל מחדש את המחשב.");
                 return;
             }
-            setListenAddress("127.0.0.1:" + std::to_string(boundPort(fd)));
+            setListenAddress("127.0.0.1:" + std::to_string(platform::listenerPort(fd)));
         }
     }
     server::startStorage();  // this copy serves: its folders, and what killed runs left

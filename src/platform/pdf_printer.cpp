@@ -3,10 +3,6 @@
 // place only when it looks like a real PDF.
 #include "platform/pdf_printer.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -59,22 +55,8 @@ class ProfileLease {
 
 // A regular file of that name, not a link to one.
 bool bigEnough(const fs::path& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           static_cast<std::uintmax_t>(st.st_size) >= kMinPDFBytes;
-}
-
-// Removes the name itself: a link goes, what it points to stays.
-void removeQuietly(const fs::path& p) {
-    ::unlink(p.c_str());
-}
-
-// The empty file the browser will print into, new and of our own.
-bool createPart(const fs::path& p) {
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    auto size = files::regularFileSize(p);
+    return size && *size >= kMinPDFBytes;
 }
 
 // The number after `key` in `dict` ("/Size 69", "/Info 1 0 R"), or -1.
@@ -182,8 +164,8 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out,
     part += kPartSuffix;
     // A file left by an earlier run must not pass for this run's output, and
     // a link there must not be printed through.
-    removeQuietly(part);
-    if (!createPart(part)) return fail(Fault::PdfFailed);
+    files::removeFileOrLink(part);
+    if (!files::createNew(part)) return fail(Fault::PdfFailed);
 
     {
         ProfileLease profile;
@@ -194,10 +176,10 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out,
             "--disable-gpu",
             "--no-first-run",
             "--no-pdf-header-footer",
-            "--user-data-dir=" + profile.dir().string(),
+            "--user-data-dir=" + files::textOf(profile.dir()),
             "--run-all-compositor-stages-before-draw",
             "--virtual-time-budget=8000",
-            "--print-to-pdf=" + part.string(),
+            "--print-to-pdf=" + files::textOf(part),
         };
         // Chromium prints nothing as root without it; ordinary users keep the sandbox.
         if (runningAsRoot()) args.push_back("--no-sandbox");
@@ -207,7 +189,7 @@ std::expected<void, Error> printPDF(const std::string& url, const fs::path& out,
     }
 
     if (!bigEnough(part)) {
-        removeQuietly(part);
+        files::removeFileOrLink(part);
         return fail(Fault::PdfFailed);
     }
     // The author is a nicety: a file whose trailer cannot be read keeps the title alone.

@@ -1,6 +1,6 @@
 // The program's whole contact with the desktop: the browser, the default
 // handlers for addresses and files, the per-user folders and the message box.
-// One implementation per desktop; this build has the Linux one.
+// One implementation per desktop: platform_linux.cpp and platform_windows.cpp.
 #pragma once
 
 #include <chrono>
@@ -13,7 +13,8 @@ namespace pravik::platform {
 
 namespace fs = std::filesystem;
 
-// The browser executable: PRAVIK_BROWSER, else the Chromium family on PATH.
+// The browser executable: PRAVIK_BROWSER, else Edge (on Windows) or the
+// Chromium family.
 // Empty when none is found. Searched again on every call.
 std::string edgePath();
 
@@ -37,8 +38,11 @@ void messageBox(const std::string& text);
 bool runningAsRoot();
 
 // Starts a program without a shell and without waiting; its output is dropped.
-// Returns the process id, or nothing when it could not be started.
-std::optional<int> spawnDetached(const std::string& program, const std::vector<std::string>& args);
+// `hidden`: the new process's window is not shown (on Windows; elsewhere no
+// window belongs to a process). Returns the process id, or nothing when it
+// could not be started.
+std::optional<int> spawnDetached(const std::string& program, const std::vector<std::string>& args,
+                                 bool hidden = false);
 
 // Starts a program and waits at most `limit` for it. It runs in a process
 // group of its own, with none of our descriptors, which is killed past the

@@ -256,7 +256,8 @@ void endWaitedPrograms() {
     killGroups();
 }
 
-std::optional<int> spawnDetached(const std::string& program, const std::vector<std::string>& args) {
+std::optional<int> spawnDetached(const std::string& program, const std::vector<std::string>& args,
+                                 bool) {
     auto pid = spawn(program, args);
     if (!pid) return std::nullopt;
     // Reap the child whenever it ends, so no zombie stays behind.

@@ -94,7 +94,7 @@ std::expected<DataFile, Error> readDataFile(bool wantText) {
     if (!id) {
         if (missing) return DataFile{};
         int e = errno;
-        return std::unexpected(systemError("stat " + dataPath().string(), e));
+        return std::unexpected(systemError("stat " + files::textOf(dataPath()), e));
     }
     if (!wantText)
         if (auto s = seenAs(*id)) return DataFile{true, s->damaged, false, {}, s->rev};
@@ -103,7 +103,7 @@ std::expected<DataFile, Error> readDataFile(bool wantText) {
     if (!files::appendFile(dataPath(), f.text, json::kSpare, &rid)) {
         int e = errno;
         if (files::absent(dataPath())) return DataFile{};
-        return std::unexpected(systemError("read " + dataPath().string(), e));
+        return std::unexpected(systemError("read " + files::textOf(dataPath()), e));
     }
     f.present = f.hasText = true;
     if (auto s = seenAs(rid)) {

@@ -48,12 +48,29 @@ bool forbiddenInName(char32_t c) {
 std::optional<fs::path> firstFree(const fs::path& folder, const std::string& name,
                                   std::string_view ext,
                                   const std::function<bool(const fs::path&)>& taken) {
-    fs::path candidate = folder / (name + std::string(ext));
+    fs::path candidate = folder / files::pathOf(name + std::string(ext));
     for (int n = 2; n < kFreePathTries + 2; ++n) {
         if (!taken(candidate) && files::absent(candidate)) return candidate;
-        candidate = folder / (name + " (" + std::to_string(n) + ")" + std::string(ext));
+        candidate =
+            folder / files::pathOf(name + " (" + std::to_string(n) + ")" + std::string(ext));
     }
     return std::nullopt;
+}
+
+// The names Windows keeps for devices, in any case, alone or before an
+// extension ("nul.txt"): CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9
+// (with the superscript digits ¹ ² ³ too). A file cannot be given one.
+bool reservedOnWindows(const std::vector<char32_t>& name) {
+    auto dot = std::find(name.begin(), name.end(), U'.');
+    std::u32string base(name.begin(), dot);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (auto& c : base)
+        if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';
+    if (base == U"CON" || base == U"PRN" || base == U"AUX" || base == U"NUL") return true;
+    if (base.size() != 4 || (base.substr(0, 3) != U"COM" && base.substr(0, 3) != U"LPT"))
+        return false;
+    char32_t d = base[3];
+    return (d >= '1' && d <= '9') || d == U'\u00B9' || d == U'\u00B2' || d == U'\u00B3';
 }
 
 size_t utf8Bytes(char32_t c) {
@@ -97,6 +114,12 @@ std::string safeName(std::string_view name, std::string_view fallback) {
     auto first =
         std::find_if(joined.begin(), joined.end(), [](char32_t c) { return c != '.' && c != ' '; });
     joined.erase(joined.begin(), first);
+    // A device name of Windows gets an underscore after it: "CON_", "nul_.txt".
+    if (reservedOnWindows(joined)) {
+        auto end = std::find(joined.begin(), joined.end(), U'.');
+        while (end != joined.begin() && *(end - 1) == ' ') --end;
+        joined.insert(end, U'_');
+    }
     // 5. At most 60 code points, and as many whole ones as fit kMaxNameBytes.
     if (joined.size() > kMaxNameCodePoints) joined.resize(kMaxNameCodePoints);
     size_t bytes = 0;

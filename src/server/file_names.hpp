@@ -25,7 +25,8 @@ extern const std::size_t kMaxNameBytes;
 
 // A name safe on every desktop: invisible direction and zero-width marks
 // dropped, forbidden characters and runs of white space become single spaces,
-// no leading dots (no hidden files), no trailing dots or spaces, at most 60
+// no leading dots (no hidden files), no trailing dots or spaces, no device
+// name of Windows (CON, NUL, COM1... get an underscore: "CON_"), at most 60
 // code points and kMaxNameBytes bytes; `fallback` when nothing is left.
 std::string safeName(std::string_view name, std::string_view fallback);
 

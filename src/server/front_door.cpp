@@ -1,8 +1,6 @@
 // The front door and the one route table of the program.
 #include "server/front_door.hpp"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -18,6 +16,7 @@
 #include "server/output.hpp"
 #include "server/page.hpp"
 #include "server/storage_routes.hpp"
+#include "util/random.hpp"
 #include "util/text.hpp"
 
 namespace pravik::server {
@@ -25,9 +24,7 @@ namespace pravik::server {
 namespace {
 
 bool sameToken(const std::string& given) {
-    const std::string& token = sessionToken();
-    return given.size() == token.size() &&
-           CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
+    return sameSecret(given, sessionToken());
 }
 
 Response jsonAnswer(int status, std::string body) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <ctime>
 #include <set>
-#include <unistd.h>
 
 #include "platform/platform.hpp"
 #include "server/data_text.hpp"
@@ -102,6 +101,7 @@ void trim(std::int64_t now) {
     auto times = snapshotTimes();
     auto keep = snapshotsKept(times, now, localDay);
     std::set<std::string> named;
+    std::error_code ec;
     bool sure = true;
     for (std::size_t i = 0; i < times.size(); ++i) {
         fs::path p = snapshotPath(times[i]);
@@ -113,14 +113,13 @@ void trim(std::int64_t now) {
         } else if (unreadable) {
             sure = false;
         } else {
-            ::unlink(p.c_str());  // trimmed, or not a snapshot
+            fs::remove(p, ec);  // trimmed, or not a snapshot
         }
     }
     if (!sure) return;
-    std::error_code ec;
     for (fs::directory_iterator it(piecesDir(), ec), end; !ec && it != end; it.increment(ec)) {
         std::string n = it->path().filename().string();
-        if (isPieceName(n) && !named.contains(n.substr(0, 32))) ::unlink(it->path().c_str());
+        if (isPieceName(n) && !named.contains(n.substr(0, 32))) fs::remove(it->path(), ec);
     }
 }
 

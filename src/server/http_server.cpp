@@ -12,8 +12,6 @@
 // a time limit; bodies over a few megabytes share one memory budget.
 #include <utility>  // before Asio: Boost 1.74's awaitable.hpp misses it
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -27,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system.hpp"
 #include "server/http.hpp"
 #include "util/text.hpp"
 
@@ -79,10 +78,9 @@ const std::string kBadRequest = [] {
 // Half the descriptors the process may open; the rest stay for files, the
 // browser's pipes and the HTTP client.
 size_t connectionCap() {
-    rlimit r{};
-    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 256;
-    rlim_t soft = r.rlim_cur == RLIM_INFINITY ? 2 * kMaxConnections : r.rlim_cur;
-    return std::clamp<size_t>(static_cast<size_t>(soft / 2), kMinConnections, kMaxConnections);
+    size_t limit = platform::descriptorLimit();
+    size_t soft = limit == 0 ? 2 * kMaxConnections : limit;
+    return std::clamp<size_t>(soft / 2, kMinConnections, kMaxConnections);
 }
 
 // The shared budget of large bodies, handed out in the order asked.

@@ -1,10 +1,5 @@
 #include "server/storage.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
 #include <future>
@@ -44,7 +39,7 @@ std::vector<std::string> listNames(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
+        names.push_back(files::textOf(it->path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -55,7 +50,7 @@ void trimBackups() {
         if (n.rfind("data-", 0) == 0) names.push_back(n);
     for (size_t i = 0; names.size() - i > kBackupsKept; ++i) {
         std::error_code ec;
-        fs::remove(backupDir() / names[i], ec);
+        fs::remove(backupDir() / files::pathOf(names[i]), ec);
     }
 }
 
@@ -123,13 +118,8 @@ fs::path outputFolder() {
 // Removes the names in `dir` that `leftover` picks, files and links only;
 // a link goes, what it points to stays.
 void removeLeftovers(const fs::path& dir, bool (*leftover)(std::string_view)) {
-    for (const std::string& n : listNames(dir)) {
-        if (!leftover(n)) continue;
-        fs::path p = dir / n;
-        struct stat st;
-        if (::lstat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            ::unlink(p.c_str());
-    }
+    for (const std::string& n : listNames(dir))
+        if (leftover(n)) files::removeFileOrLink(dir / files::pathOf(n));
 }
 
 bool configLeftover(std::string_view n) {
@@ -148,23 +138,18 @@ bool outputLeftover(std::string_view n) {
 }  // namespace
 
 void startStorage() {
-    // Every copy holds a shared lock on the configuration folder while it
-    // runs; only a copy that can have it alone may remove temporary files,
-    // which could otherwise belong to another copy's write under way. The
-    // descriptor stays open for the life of the process.
+    // Every copy holds the configuration folder, shared, while it runs; only
+    // a copy that can have it alone may remove temporary files, which could
+    // otherwise belong to another copy's write under way.
     fs::path config = platform::configDir();
     if (!files::makeDirs(config)) return;
-    int fd = ::open(config.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        removeLeftovers(config, configLeftover);
+    files::holdFolder(config, [] {
+        removeLeftovers(platform::configDir(), configLeftover);
         removeLeftovers(backupDir(), backupLeftover);
         removeLeftovers(historyDir(), files::isTempName);
         removeLeftovers(historyDir() / "pieces", files::isTempName);
         removeLeftovers(outputFolder(), outputLeftover);
-    }
-    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
-    }
+    });
 }
 
 fs::path dataPath() {
@@ -310,10 +295,16 @@ std::vector<Backup> listBackups() {
         const std::string& n = *it;
         if (n.size() < 10 || n.rfind("data-", 0) != 0 || n.compare(n.size() - 5, 5, ".json") != 0)
             continue;
-        struct stat st;
-        bool ok = ::stat((backupDir() / n).c_str(), &st) == 0;
-        out.push_back({n.substr(5, n.size() - 10), ok ? static_cast<std::uintmax_t>(st.st_size) : 0,
-                       ok ? localTime(st.st_mtime, "%Y-%m-%dT%H:%M:%S") : ""});
+        std::error_code ec, tec;
+        fs::path file = backupDir() / files::pathOf(n);
+        auto size = fs::file_size(file, ec);
+        auto when = fs::last_write_time(file, tec);
+        std::string at;
+        if (!tec)
+            at = localTime(std::chrono::system_clock::to_time_t(
+                               std::chrono::file_clock::to_sys(when)),
+                           "%Y-%m-%dT%H:%M:%S");
+        out.push_back({n.substr(5, n.size() - 10), ec ? 0 : size, at});
     }
     return out;
 }
@@ -334,7 +325,7 @@ std::expected<fs::path, Error> saveUserFile(std::string_view name, std::string_v
 }
 
 std::string pathAnswer(const fs::path& path) {
-    return json::ObjectText().text("path", path.string()).str();
+    return json::ObjectText().text("path", files::textOf(path)).str();
 }
 
 std::string localTime(std::time_t t, const char* format) {

@@ -83,7 +83,7 @@ Result opState(Request&) {
         answer.raw("damaged", "null");
     answer.text("folder", AppIdentity::folder)
         .text("version", AppIdentity::appVersion)
-        .text("docs", outputDir().string());
+        .text("docs", files::textOf(outputDir()));
     return std::move(answer).take();
 }
 

@@ -1,6 +1,7 @@
 #include "util/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +16,8 @@ namespace pravik::files {
 namespace {
 
 constexpr int kTempTries = 8;  // fresh names after a clash with a file already there
-constexpr size_t kTempHexDigits = 16;
-constexpr std::string_view kTempEnd = ".tmp";
-static_assert(kTempSuffixBytes == 1 + kTempHexDigits + kTempEnd.size());
+using detail::kTempEnd;
+using detail::kTempHexDigits;
 
 // Shaped like the system's own message: "open /x/prefs.json.<hex>.tmp: permission denied".
 // Callers read errno first: building the subject text may change it.
@@ -109,15 +109,6 @@ void removeQuietly(const fs::path& p) {
 
 }  // namespace
 
-bool isTempName(std::string_view name) {
-    if (name.size() <= kTempSuffixBytes || !name.ends_with(kTempEnd)) return false;
-    std::string_view hex = name.substr(name.size() - kTempSuffixBytes, kTempSuffixBytes);
-    if (hex[0] != '.') return false;
-    for (char c : hex.substr(1, kTempHexDigits))
-        if (text::hexValue(c) < 0 || text::lowerAscii(c) != c) return false;
-    return true;
-}
-
 std::expected<void, Error> makeDirs(const fs::path& dir) {
     if (dir.empty()) return {};
     struct stat st;
@@ -136,12 +127,6 @@ std::expected<void, Error> makeDirs(const fs::path& dir) {
 bool absent(const fs::path& path) {
     struct stat st;
     return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
-
-std::optional<std::string> readFile(const fs::path& path) {
-    std::string text;
-    if (!appendFile(path, text)) return std::nullopt;
-    return text;
 }
 
 namespace {
@@ -230,6 +215,34 @@ std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& t
     }();
     if (!done) removeQuietly(from);
     return done;
+}
+
+void removeFileOrLink(const fs::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(path.c_str());
+}
+
+bool createNew(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::optional<std::uintmax_t> regularFileSize(const fs::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uintmax_t>(st.st_size);
+}
+
+void holdFolder(const fs::path& dir, const std::function<void()>& alone) {
+    // The descriptor stays open, with its lock, for the life of the process.
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) alone();
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace pravik::files

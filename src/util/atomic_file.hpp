@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,16 @@
 namespace pravik::files {
 
 namespace fs = std::filesystem;
+
+// A path from UTF-8 text, and the UTF-8 text of a path, the same on every
+// system (a plain std::string would be read in the Windows code page).
+inline fs::path pathOf(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string textOf(const fs::path& path) {
+    std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
 
 // mkdir -p with 0755; the error names the folder that could not be made.
 std::expected<void, Error> makeDirs(const fs::path& dir);
@@ -37,6 +48,11 @@ enum class Existing {
 // The temporary name of a write is the path followed by these many bytes:
 // ".<16 random hex digits>.tmp".
 inline constexpr std::size_t kTempSuffixBytes = 21;
+namespace detail {
+inline constexpr std::size_t kTempHexDigits = 16;
+inline constexpr std::string_view kTempEnd = ".tmp";
+static_assert(kTempSuffixBytes == 1 + kTempHexDigits + kTempEnd.size());
+}  // namespace detail
 
 // Whether a file name has the shape of this writer's temporary files; one
 // left behind by a killed run can go.
@@ -77,5 +93,22 @@ std::expected<void, Error> writeFileAtomic(const fs::path& path, std::string_vie
 // folder. On failure `from` is removed.
 std::expected<void, Error> moveIntoPlace(const fs::path& from, const fs::path& to,
                                          Existing existing = Existing::Replace);
+
+// Removes a file or a link of that name (a link goes, what it points to
+// stays); folders and anything else stay. Failures pass silently.
+void removeFileOrLink(const fs::path& path);
+
+// Creates a new empty file of our own at the path, never through a link;
+// false when anything has that name already or the file cannot be made.
+bool createNew(const fs::path& path);
+
+// The size of a regular file of that name (not of what a link points to);
+// nothing for anything else.
+std::optional<std::uintmax_t> regularFileSize(const fs::path& path);
+
+// Holds `dir` for the rest of the process's life, shared with the other
+// copies that hold it; first, when no other copy holds it, calls `alone`
+// while this one holds it alone.
+void holdFolder(const fs::path& dir, const std::function<void()>& alone);
 
 }  // namespace pravik::files

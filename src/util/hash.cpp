@@ -1,6 +1,5 @@
 #include "util/hash.hpp"
 
-#include <openssl/evp.h>
 
 #include <bit>
 #include <cstring>
@@ -92,10 +91,8 @@ std::string fastHex(std::string_view bytes) {
 }
 
 std::string contentName(std::string_view bytes) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
-    return text::hexLower(md, 16);
+    auto md = sha256(bytes);
+    return text::hexLower(md.data(), 16);
 }
 
 }  // namespace pravik::hash

@@ -1,6 +1,7 @@
 // Random ids from OpenSSL's secure source.
 #include "util/random.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <cstdlib>
@@ -26,6 +27,11 @@ std::string newToken() {
 }
 std::string newID() {
     return randomHex(10);
+}
+
+bool sameSecret(std::string_view given, std::string_view expected) {
+    return given.size() == expected.size() &&
+           CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
 }
 
 }  // namespace pravik

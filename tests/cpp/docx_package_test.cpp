@@ -2,7 +2,9 @@
 // and dated 1980-01-01 00:00, the parts that carry the document's own data,
 // and calls running at the same time.
 #include <gtest/gtest.h>
+
 #include <zip.h>
+#include <cstdio>
 
 #include <chrono>
 #include <cstring>
@@ -325,9 +327,10 @@ TEST(DocxPackage, BuildFromJsonWritesAPackage) {
     ASSERT_NE(at, std::string::npos);
     const std::string stamp = core.substr(at + 43, 20);
     const auto now = floor<seconds>(system_clock::now());
-    std::tm tm{};
-    ASSERT_NE(strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << stamp;
-    const auto written = sys_seconds{seconds{timegm(&tm)}};
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    ASSERT_EQ(std::sscanf(stamp.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ", &y, &mo, &d, &h, &mi, &s), 6)
+        << stamp;
+    const sys_seconds written = sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
     EXPECT_LE(abs((now - written).count()), 5) << stamp;
 }
 

@@ -62,6 +62,20 @@ TEST(SafeName, Cases) {
         {". . .x", "x"},
         {"\u200B.profile", "profile"},
         {"..", "Pravik"},
+        // The device names of Windows, in any case and before any extension.
+        {"CON", "CON_"},
+        {"nul", "nul_"},
+        {"Aux.txt", "Aux_.txt"},
+        {"prn :", "prn_"},
+        {"com1", "com1_"},
+        {"LPT9.tar.gz", "LPT9_.tar.gz"},
+        {"COM\u00B9", "COM\u00B9_"},
+        {"lpt5 .x", "lpt5_ .x"},
+        {"COM10", "COM10"},
+        {"LPT0", "LPT0"},
+        {"CONSOLE", "CONSOLE"},
+        {"NULL.txt", "NULL.txt"},
+        {"דנה CON", "דנה CON"},
         {"a.b", "a.b"},
         // Long names of four-byte characters are cut by whole code points to
         // what fits with every ending the program adds.
@@ -97,9 +111,13 @@ TEST(FreePath, CountsFromTwo) {
     EXPECT_EQ(server::freePath(dir, "x", ".csv"), dir / "x (2).csv");
     touch("x (2).csv");
     EXPECT_EQ(server::freePath(dir, "x", ".csv"), dir / "x (3).csv");
-    // A dangling link counts as present: it is never written through.
-    fs::create_symlink(dir / "nowhere", dir / "x (3).csv");
-    EXPECT_EQ(server::freePath(dir, "x", ".csv"), dir / "x (4).csv");
+    // A dangling link counts as present: it is never written through (where
+    // the system lets a test make one).
+    std::error_code noLinks;
+    fs::create_symlink(dir / "nowhere", dir / "x (3).csv", noLinks);
+    if (!noLinks) {
+        EXPECT_EQ(server::freePath(dir, "x", ".csv"), dir / "x (4).csv");
+    }
     // A folder that cannot be searched ends the search instead of looping.
     std::ofstream(dir / "file") << "x";
     EXPECT_EQ(server::freePath(dir / "file", "x", ".csv"), std::nullopt);

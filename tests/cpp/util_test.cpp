@@ -10,6 +10,7 @@
 #include <fstream>
 #include <regex>
 
+#include "test_env.hpp"
 #include "util/atomic_file.hpp"
 #include "util/text.hpp"
 
@@ -37,9 +38,9 @@ TEST(Text, EnvNumberRules) {
     };
     for (const auto& r : rows) {
         if (r.value)
-            setenv("PRAVIK_TEST_NUMBER", r.value, 1);
+            pravik::testing::setEnv("PRAVIK_TEST_NUMBER", r.value);
         else
-            unsetenv("PRAVIK_TEST_NUMBER");
+            pravik::testing::unsetEnv("PRAVIK_TEST_NUMBER");
         const char* shown = r.value ? r.value : "(unset)";
         EXPECT_EQ(text::envNumber("PRAVIK_TEST_NUMBER", Digits::Leading), r.leading) << shown;
         EXPECT_EQ(text::envNumber("PRAVIK_TEST_NUMBER", Digits::Whole), r.whole) << shown;
@@ -48,7 +49,7 @@ TEST(Text, EnvNumberRules) {
             r.ms)
             << shown;
     }
-    unsetenv("PRAVIK_TEST_NUMBER");
+    pravik::testing::unsetEnv("PRAVIK_TEST_NUMBER");
 }
 
 TEST(Text, UnicodeSpaceTrim) {
@@ -109,11 +110,13 @@ TEST_F(AtomicFile, CommitDecidesTheRename) {
     ASSERT_TRUE(files::writeFileAtomic(file, "new", [] { return true; }));
     EXPECT_EQ(read(file), "new");
     EXPECT_EQ(names(), std::vector<std::string>{"data.json"});
+#ifndef _WIN32  // file modes are a POSIX matter
     mode_t mask = umask(0);
     umask(mask);
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+#endif
 }
 
 TEST_F(AtomicFile, MoveIntoPlace) {
@@ -158,7 +161,9 @@ TEST(AtomicFileNames, TempNames) {
 TEST_F(AtomicFile, KeepingWhatIsThere) {
     fs::create_directories(dir);
     std::ofstream(dir / "target") << "theirs";
-    fs::create_symlink(dir / "target", dir / "link.csv");
+    std::error_code noLinks;
+    fs::create_symlink(dir / "target", dir / "link.csv", noLinks);
+    if (noLinks) GTEST_SKIP() << "this system makes no symbolic links here: " << noLinks.message();
     fs::create_symlink(dir / "nowhere", dir / "dangling.csv");
     std::ofstream(dir / "file.csv") << "file";
     for (const char* name : {"link.csv", "dangling.csv", "file.csv"}) {

@@ -46,7 +46,7 @@ test("a byte-order mark before a body is dropped on every route, never stored, a
       assert.equal(r.status, 200, r.body);
       if (route === "/api/backupread") assert.deepEqual(r.json, want);
       if (route === "/api/backupfile") assert.equal(fs.readFileSync(r.json.path, "utf8"), '{"v": 2}');
-      if (route === "/api/link") await waitFor(() => readRecord(app.xdg.log).some((a) => a[0] === "https://example.org/bom"));
+      if (route === "/api/link") await waitFor(async () => (await app.opened()).includes("https://example.org/bom"));
       if (stored) assert.equal(stored(), body, "stored without the mark");
       if (readBack) assert.deepEqual(await readBack(), want);
     });
@@ -135,7 +135,7 @@ test("/api/state answers every stored file compact, the same bytes as ever", asy
         fs.writeFileSync(path.join(home.config, "data.json"), stored);
         fs.writeFileSync(path.join(home.config, "draft.json"), stored);
         const r = await home.api("/api/state");
-        const docs = JSON.stringify(home.docs);
+        const docs = JSON.stringify(home.native(home.docs));
         const damaged = want === "null" ? JSON.stringify(r.json.damaged) : "null";
         assert.ok(r.body === `{"prefs":{"accepted":false},"draft":${want},"data":${want},"rev":"${r.json.rev}","damaged":${damaged},"folder":"Pravik","version":"1.1.1","docs":${docs}}\n`,
           `answer of ${r.body.length} bytes: ${r.body.slice(0, 120)}`);

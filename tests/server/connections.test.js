@@ -23,7 +23,10 @@ process.env.PRAVIK_BIN = path.join(wrapDir, "pravik-1024");
 fs.writeFileSync(process.env.PRAVIK_BIN, `#!/bin/sh\nexec prlimit --nofile=\${PRAVIK_TEST_NOFILE:-1024:1024} -- '${REAL}' "$@"\n`, { mode: 0o755 });
 test.after(() => fs.rmSync(wrapDir, { recursive: true, force: true }));
 
-const { App, sleep, waitFor } = require("./lib/harness");
+const { App, linuxOnly, sleep, waitFor } = require("./lib/harness");
+// The descriptor limits and the kernel's accept errors these tests provoke are
+// Linux's own, and the slow printer is a shell script.
+const skip = linuxOnly("Linux descriptor limits and a shell-script printer");
 
 const descriptors = (pid) => fs.readdirSync(`/proc/${pid}/fd`).length;
 const openFiles = (pid) => /Max open files\s+(\d+)\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/limits`, "utf8")).slice(1);
@@ -53,7 +56,7 @@ async function timedPing(app) {
   return { ok: r.json && r.json.ok, ms: Date.now() - t0 };
 }
 
-test("past the connection cap: the program stays up, answers at once, closes the oldest idle first", async () => {
+test("past the connection cap: the program stays up, answers at once, closes the oldest idle first", { skip }, async () => {
   const app = await new App().start();
   try {
     const pid = app.proc.pid;
@@ -85,7 +88,7 @@ test("past the connection cap: the program stays up, answers at once, closes the
   }
 });
 
-test("out of descriptors while accepting: the program backs off, keeps serving and recovers", async () => {
+test("out of descriptors while accepting: the program backs off, keeps serving and recovers", { skip }, async () => {
   const app = await new App().start();
   try {
     const pid = app.proc.pid;
@@ -107,7 +110,7 @@ test("out of descriptors while accepting: the program backs off, keeps serving a
   }
 });
 
-test("six slow PDF exports at once hold up no other request", async () => {
+test("six slow PDF exports at once hold up no other request", { skip }, async () => {
   // The stand-in browser takes 3 s for every PDF.
   const slowPrinter = `
 out=""
@@ -137,7 +140,7 @@ sleep 3; head -c 600 /dev/zero > "$out"
   }
 });
 
-test("the program raises its soft descriptor limit to the hard one", async () => {
+test("the program raises its soft descriptor limit to the hard one", { skip }, async () => {
   const app = await new App({ env: { PRAVIK_TEST_NOFILE: "256:2048" } }).start();
   try {
     assert.deepEqual(openFiles(app.proc.pid), ["2048", "2048"]);

@@ -8,7 +8,9 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { App, ROOT } = require("./lib/harness");
+const { App, ROOT, linuxOnly } = require("./lib/harness");
+// Wine has no Edge to print with, nor LibreOffice to read the Word files.
+const skip = linuxOnly("needs a real browser and LibreOffice, which Wine lacks");
 const { Core } = require(path.join(ROOT, "tests/web/load.js"));
 
 const CHROMIUM = process.env.PRAVIK_CHROMIUM || "/usr/bin/chromium";
@@ -45,10 +47,10 @@ const CASES = [
 ];
 
 let app;
-test.before(async () => { app = await new App({ browserScript: REAL_PDF }).start(); });
-test.after(async () => { await app.stop(); });
+test.before(async () => { if (!skip) app = await new App({ browserScript: REAL_PDF }).start(); });
+test.after(async () => { if (app) await app.stop(); });
 
-test("PDF of each template: pages, orientation, the pupil's name and every domain", async () => {
+test("PDF of each template: pages, orientation, the pupil's name and every domain", { skip }, async () => {
   for (const c of CASES) {
     const p = plan(c.fixture);
     const data = { student: p.student, wide: c.wide === undefined ? p.wide : c.wide, set: p.set };
@@ -69,7 +71,7 @@ test("PDF of each template: pages, orientation, the pupil's name and every domai
   assert.ok(fs.existsSync(path.join(app.docs, name + " (2).pdf")));
 });
 
-test("PDF: a name that cleans down to nothing, and two exports at the same moment", async () => {
+test("PDF: a name that cleans down to nothing, and two exports at the same moment", { skip }, async () => {
   const p = plan("nostaff");
   const r = await app.api("/api/pdf", { name: "\t<>|  ", data: p, parts: [] });
   assert.equal(r.json.path, path.join(app.docs, "Pravik.pdf"));
@@ -83,7 +85,7 @@ test("PDF: a name that cleans down to nothing, and two exports at the same momen
   for (const file of paths) assertHasWords(pdfText(file), expectedTexts(f), file);
 });
 
-test("Word of each template, converted by LibreOffice: the pupil's name and every domain", async () => {
+test("Word of each template, converted by LibreOffice: the pupil's name and every domain", { skip }, async () => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-export-lo-"));
   const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-export-pdf-"));
   try {

@@ -8,7 +8,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { App, ROOT, readRecord, request, recorder, sleep, waitFor } = require("./lib/harness");
+const { App, ROOT, WINE, readRecord, request, recorder, sleep, waitFor } = require("./lib/harness");
 const { Core } = require(path.join(ROOT, "tests/web/load.js"));
 
 const BAD = "המידע שנשלח לא תקין";
@@ -35,7 +35,7 @@ exit 0
 `;
 
 const lastRecord = (app) => readRecord(app.browser.log).at(-1);
-const opened = (app) => readRecord(app.xdg.log).map((a) => a[0]);
+const opened = (app) => app.opened();
 const docsList = (app) => (fs.existsSync(app.docs) ? fs.readdirSync(app.docs).sort() : []);
 
 test("bodies of the wrong shape are refused and store nothing", async () => {
@@ -63,7 +63,7 @@ test("bodies of the wrong shape are refused and store nothing", async () => {
     await sleep(300); // a window would have been started by now
     assert.equal(readRecord(app.browser.log).length, before, "no browser was started");
     assert.deepEqual(docsList(app), []);
-    assert.deepEqual(opened(app), []);
+    assert.deepEqual(await opened(app), []);
     // The envelope's checks come first.
     const r = await app.req({ method: "POST", path: "/api/pdf", body: "{}" });
     assert.equal(r.status, 403);
@@ -116,17 +116,17 @@ test("PDF: the command line, the job page, the names, the 500-byte test, the tim
     assert.match(url, new RegExp(`^http://${app.address.replace(/\./g, "\\.")}/kit\\?job=[0-9a-f]{20}$`));
     const expected = [
       "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
-      "--user-data-dir=" + path.join(app.home, ".cache", "TorvanePravik", "print"),
+      "--user-data-dir=" + app.native(path.join(app.home, ".cache", "TorvanePravik", "print")),
       "--run-all-compositor-stages-before-draw", "--virtual-time-budget=8000",
-      "--print-to-pdf=" + file + ".part.pdf",
-      ...(process.getuid() === 0 ? ["--no-sandbox"] : []), url];
+      "--print-to-pdf=" + app.native(file + ".part.pdf"),
+      ...(process.getuid() === 0 && !WINE ? ["--no-sandbox"] : []), url];
     assert.deepEqual(args, expected);
     // The job behind the address holds the data as sent.
     const u = new URL(url);
     const page = await app.req({ path: u.pathname + u.search });
     assert.equal(page.status, 200);
     assert.ok(page.body.includes(JSON.stringify(data.student.name)));
-    assert.deepEqual(opened(app), [file]);
+    assert.deepEqual(await opened(app), [file]);
 
     // Names: the counter, and the product title for a name that cleans down to nothing.
     const second = await app.api("/api/pdf", { name: "נועה לוי", data });
@@ -242,7 +242,7 @@ test("Word: the file from the page's model, its names, an empty model, two at on
     assert.ok(unzipList(file).includes("word/document.xml"));
     const xml = execFileSync("unzip", ["-p", file, "word/document.xml"], { encoding: "utf8" });
     assert.ok(xml.includes(p.student.name));
-    assert.deepEqual(opened(app), [file]);
+    assert.deepEqual(await opened(app), [file]);
 
     const b = await app.api("/api/docx", { name: p.student.name, doc });
     assert.equal(b.json.path, path.join(app.docs, p.student.name + " (2).docx"));

@@ -9,7 +9,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { App, sleep, waitFor } = require("./lib/harness");
+const { App, WINE, linuxOnly, sleep, waitFor } = require("./lib/harness");
 
 const SAVE_FAILED = "השמירה לא הצליחה";
 const REV = /^[0-9a-f]{16}$/;
@@ -75,7 +75,8 @@ const browserPids = (app) => {
   return fs.existsSync(f) ? fs.readFileSync(f, "utf8").split("\n").filter(Boolean).map(Number) : [];
 };
 
-test("links planted at the names the program writes are never written through", async (t) => {
+test("links planted at the names the program writes are never written through",
+  { skip: linuxOnly("Wine shows a Linux symbolic link to a Windows program as the file it points to") }, async (t) => {
   const app = await new App({ browserScript: PRINTER }).start();
   try {
     const victim = victims(app.home);
@@ -143,7 +144,7 @@ test("links planted at the names the program writes are never written through", 
   }
 });
 
-test("a full disk: the save fails with its message, the old file stays, nothing is left behind", { skip: process.getuid() !== 0 && "needs root to mount a small tmpfs" }, async (t) => {
+test("a full disk: the save fails with its message, the old file stays, nothing is left behind", { skip: (process.getuid() !== 0 && "needs root to mount a small tmpfs") || linuxOnly("the small disk is mounted inside the test home, under the prefix") }, async (t) => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-full-"));
   const mounts = [path.join(home, ".config"), path.join(home, "Documents")];
   for (const m of mounts) {
@@ -277,7 +278,8 @@ test("names: 60 four-byte letters export twice as PDF and Word; direction marks 
   }
 });
 
-test("the program's end during a PDF export ends its browser, and the next start clears the part file", async (t) => {
+test("the program's end during a PDF export ends its browser, and the next start clears the part file",
+  { skip: linuxOnly("watches process groups and POSIX signals; under Wine the job object is checked by the next test") }, async (t) => {
   const rows = [
     ["SIGKILL", (app) => app.proc.kill("SIGKILL")],
     ["SIGTERM", (app) => app.proc.kill("SIGTERM")],
@@ -311,6 +313,54 @@ test("the program's end during a PDF export ends its browser, and the next start
         }
       } finally {
         if (group) for (const p of groupMembers(group)) try { process.kill(p, "SIGKILL"); } catch (e) { /* gone */ }
+        fs.rmSync(home, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+// Under Wine the printing browser is a Windows process: its command line,
+// Windows path first, is what Linux shows of it.
+const windowsBrowsers = (app) => {
+  const exe = app.native(app.browser.file);
+  const out = [];
+  for (const d of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(d)) continue;
+    let cmd = "";
+    try { cmd = fs.readFileSync(`/proc/${d}/cmdline`, "utf8"); } catch (e) { continue; }
+    if (cmd.startsWith(exe)) out.push(Number(d));
+  }
+  return out;
+};
+
+test("the printing browser runs in a job object: the time limit and the program's end end it",
+  { skip: !WINE && "Windows job objects; on Linux the test above checks the process groups" }, async (t) => {
+  const rows = [
+    // The 600 bytes written before the limit still make a PDF of them.
+    ["the time limit", { PRAVIK_PDF_TIMEOUT_MS: "2000" }, async (app, pending) => assert.equal((await pending).status, 200)],
+    ["a killed program", {}, async (app) => { app.proc.kill("SIGKILL"); await app.exited; }],
+  ];
+  for (const [how, env, end] of rows) {
+    await t.test(how, async () => {
+      const home = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-job-"));
+      let app = null;
+      try {
+        app = await new App({ home, env }).start();
+        const part = path.join(app.docs, "hangfile.pdf.part.pdf");
+        const pending = app.api("/api/pdf", { name: "hangfile", data: {} }).catch(() => null);
+        await waitFor(() => browserPids(app).length && fs.existsSync(part) && fs.statSync(part).size === 600, 10000);
+        assert.equal(windowsBrowsers(app).length, 1, "the stand-in browser is printing");
+        await end(app, pending);
+        await waitFor(() => windowsBrowsers(app).length === 0, 5000).catch(() => assert.fail("the browser outlived its job"));
+        await app.stop();
+        const next = await new App({ home }).start();
+        try {
+          assert.deepEqual(leftovers(next.docs), [], "no part file after the next start");
+        } finally {
+          await next.stop();
+        }
+      } finally {
+        if (app) await app.stop();
         fs.rmSync(home, { recursive: true, force: true });
       }
     });
@@ -355,7 +405,8 @@ test("at start, what killed runs left goes, and nothing else; not while another 
   ];
   const plant = () => {
     for (const [dir, name] of rows) fs.writeFileSync(path.join(dir, name), "x");
-    fs.symlinkSync(victim, path.join(docs, "link.pdf.part.pdf")); // the link goes, its target stays
+    // The link goes, its target stays (Linux: Wine shows a Linux link as its target).
+    if (!WINE) fs.symlinkSync(victim, path.join(docs, "link.pdf.part.pdf"));
   };
   const kept = (dir) => rows.filter((r) => r[0] === dir && !r[2]).map((r) => r[1]).sort();
   let first = null;
@@ -367,7 +418,7 @@ test("at start, what killed runs left goes, and nothing else; not while another 
     const second = await new App({ home, browserScript: "exit 0" }).start();
     await second.stop();
     for (const [dir, name] of rows) assert.ok(fs.existsSync(path.join(dir, name)), `${name} stays while the first copy runs`);
-    assert.ok(isLink(path.join(docs, "link.pdf.part.pdf")));
+    if (!WINE) assert.ok(isLink(path.join(docs, "link.pdf.part.pdf")));
     await first.stop();
     first = null;
 

@@ -111,8 +111,7 @@ test("front door cases", async (t) => {
     });
   }
   // What was opened: the site for /gosite and the one good link, nothing else.
-  const opened = readRecord(app.xdg.log).map((a) => a[0]);
-  assert.deepEqual(opened, ["https://torvane.example/", "https://example.org/a b"]);
+  assert.deepEqual(await app.opened(), ["https://torvane.example/", "https://example.org/a b"]);
 });
 
 test("the page is assembled once and carries the three forms", async () => {

@@ -7,7 +7,7 @@ const assert = require("node:assert/strict");
 const http = require("http");
 const net = require("net");
 const path = require("path");
-const { App, freePort, readRecord, sleep, waitFor } = require("./lib/harness");
+const { App, WINE, freePort, readRecord, sleep, waitFor } = require("./lib/harness");
 
 // A local stand-in for whatever may hold the standard port.
 function fakeService(port, handler) {
@@ -23,14 +23,14 @@ test("the window gets exactly the application arguments", async () => {
     const [args] = readRecord(app.browser.log);
     const want = [
       `--app=http://127.0.0.1:${app.port}/`,
-      `--user-data-dir=${path.join(app.home, ".cache", "TorvanePravik", "window")}`,
+      `--user-data-dir=${app.native(path.join(app.home, ".cache", "TorvanePravik", "window"))}`,
       "--no-first-run",
       "--no-default-browser-check",
       "--disable-features=Translate",
       "--autoplay-policy=no-user-gesture-required",
       "--window-size=1400,900",
     ];
-    if (process.getuid() === 0) want.push("--no-sandbox");
+    if (process.getuid() === 0 && !WINE) want.push("--no-sandbox");
     assert.deepEqual(args, want);
   } finally {
     await app.stop();
@@ -43,7 +43,8 @@ test("a second copy of the same version opens a window onto the first and ends",
     const second = await new App({ port: first.port, wait: false }).start();
     const exit = await second.exited;
     assert.deepEqual(exit, { code: 0, sig: null });
-    const [args] = readRecord(second.browser.log);
+    // The window it started may still be on its way.
+    const [args] = await waitFor(() => readRecord(second.browser.log).length && readRecord(second.browser.log));
     assert.equal(args[0], `--app=http://127.0.0.1:${first.port}/`);
     // The first copy serves on, with the same token.
     const r = await first.req({ path: "/" });

@@ -4,7 +4,11 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { App, raw, readRecord, sleep } = require("./lib/harness");
+const { App, WINE, raw, readRecord, sleep } = require("./lib/harness");
+
+// How long a call of the default handler takes to arrive: under Wine it goes
+// through rundll32, the shell and winebrowser.
+const SETTLE = WINE ? 4000 : 300;
 
 const SITE = "https://torvane.example/";
 
@@ -19,18 +23,18 @@ test("/gosite opens the site at most once in 5 s, never for another site, and an
     const answers = [];
     const t0 = Date.now();
     for (let i = 0; i < 20; i++) answers.push(await ask(app, "/gosite", i % 2 ? "same-origin" : undefined));
-    await sleep(300);
+    await sleep(SETTLE);
     assert.equal(opened(), 1, "twenty calls open one tab");
     assert.deepEqual(readRecord(app.xdg.log)[0], [SITE]);
 
     await sleep(5200 - (Date.now() - t0));
     for (const mark of ["cross-site", "same-site", "CROSS-SITE"]) answers.push(await ask(app, "/gosite", mark));
-    await sleep(300);
+    await sleep(SETTLE);
     assert.equal(opened(), 1, "a page of another site opens nothing, even when the site could be opened");
 
     answers.push(await ask(app, "/gosite", "none"));
     answers.push(await ask(app, "/gosite"));
-    await sleep(300);
+    await sleep(SETTLE);
     assert.equal(opened(), 2, "after 5 s the site opens again, once");
     assert.deepEqual(new Set(answers), new Set(["HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"]));
   } finally {
