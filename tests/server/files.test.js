@@ -184,6 +184,8 @@ test("a full disk: the save fails with its message, the old file stays, nothing 
         const r = await app.api(route, body);
         assert.equal(r.status, 400, r.body);
         assert.deepEqual(r.json, want);
+        // Standard error reaches the test through a pipe, maybe after the answer.
+        if (log) await waitFor(() => log.test(app.stderr)).catch(() => {});
         if (log) assert.match(app.stderr, log);
         assert.equal(fs.readFileSync(data, "utf8"), old, "data.json is the old one, whole");
         for (const dir of [app.config, path.join(app.config, "backups"), app.docs])

@@ -4,7 +4,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const net = require("net");
-const { App, raw, readRecord, sleep } = require("./lib/harness");
+const { App, raw, readRecord, sleep, waitFor } = require("./lib/harness");
 
 // Sends the bytes on one connection and watches it for `ms`: what came back,
 // the answers in it, and when the server closed it (null: still open).
@@ -111,6 +111,8 @@ test("front door cases", async (t) => {
     });
   }
   // What was opened: the site for /gosite and the one good link, nothing else.
+  // The opener is a process of its own: its record may land after the answer.
+  await waitFor(async () => (await app.opened()).length >= 2).catch(() => {});
   assert.deepEqual(await app.opened(), ["https://torvane.example/", "https://example.org/a b"]);
 });
 
