@@ -65,6 +65,23 @@ var Areas = (function () {
     return parts.join(" · ");
   }
 
+  // "הושגו 2 מתוך 3" once any objective of the area has a status.
+  function reachText(a) {
+    var set = a.objs.some(function (o) { return o.status; });
+    var r = set && typeof Core.reached === "function" ? Core.reached(a) : null;
+    return r && r.all ? "הושגו " + r.done + " מתוך " + r.all : "";
+  }
+  function reachHtml(a) {
+    var t = reachText(a);
+    return '<span class="reach" data-reach' + (t ? "" : " hidden") + ">" + esc(t) + "</span>";
+  }
+  function showReach(ctx) {
+    var el = ctx.blk.querySelector("[data-reach]"), t = reachText(ctx.a);
+    if (!el) return;
+    el.textContent = t;
+    el.hidden = !t;
+  }
+
   function headHtml(a, k, s, L) {
     var open = !folded[a.id], n = s.areas.length;
     return '<div class="ah"><h3 id="ah-' + esc(a.id) + '"><button type="button" class="fold" data-afold aria-expanded="' + open +
@@ -72,7 +89,7 @@ var Areas = (function () {
       '<span class="an">' + (k + 1) + "</span>. " + esc(L.n) + "</span></button></h3>" +
       '<span class="asum" data-asum>' + esc(summary(a)) + "</span>" +
       // The share of objectives reached joins the heading line here.
-      '<span class="reach" data-reach hidden></span>' +
+      reachHtml(a) +
       '<button type="button" class="sq" data-aup title="למעלה" aria-label="להזיז את התחום למעלה"' + (k === 0 ? " disabled" : "") + ">▲</button>" +
       '<button type="button" class="sq" data-adown title="למטה" aria-label="להזיז את התחום למטה"' + (k === n - 1 ? " disabled" : "") + ">▼</button>" +
       '<button type="button" class="x" data-arm title="מחיקת התחום" aria-label="מחיקת התחום">×</button></div>';
@@ -97,7 +114,9 @@ var Areas = (function () {
       '<textarea data-af="goal" maxlength="1200" rows="2">' + Markup.taText(Core.goalOf(a, s)) + "</textarea></label>" +
       '<label class="fld goalsel"><span class="sub">בחירת ניסוח מהמאגר <small>(מחליף את הנוסח שלמעלה)</small></span>' +
       '<select data-af="goalI">' + goalOptions(a, L, s) + "</select></label>" +
-      Objectives.html(a, L, s);
+      Objectives.html(a, L, s) +
+      '<label class="fld asumm"><span class="cap">' + ic("📌") + 'סיכום שנתי של התחום <small>(לסוף השנה)</small></span>' +
+      '<textarea data-af="summary" data-asumm="' + id + '" maxlength="2000" rows="2">' + Markup.taText(a.summary || "") + "</textarea></label>";
   }
 
   // The expected height of a body not drawn or not laid out yet: its last
@@ -291,6 +310,8 @@ var Areas = (function () {
     } else if (af === "base") {
       now = change(ctx, Core.plan.editBase(ctx.s, id, el.value));
       if (now) { showStatus(now); showBlank(now.blk); }
+    } else if (af === "summary") {
+      if (change(ctx, Core.plan.setSummary(ctx.s, id, el.value))) Reviews.syncSummary(id, el.value, el);
     } else if (af === "goal") {
       var was = ctx.a.goalAuto;
       now = change(ctx, Core.plan.editGoal(ctx.s, id, el.value));
@@ -451,6 +472,7 @@ var Areas = (function () {
 
   return {
     draw: draw, drawArea: drawArea, context: context, change: change, refreshAuto: refreshAuto,
-    input: input, chooseGoal: chooseGoal, click: click, openPicker: openPicker, jump: jump, foldAll: foldAll
+    input: input, chooseGoal: chooseGoal, click: click, openPicker: openPicker, jump: jump, foldAll: foldAll,
+    showReach: showReach
   };
 })();

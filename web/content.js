@@ -162,6 +162,11 @@ var Core = (function (Core, LIB, PLAIN) {
               rest: restText(o, cols.rest),
               summary: [o.m, o.when].filter(function (x) { return x; }).join(" · ")
             };
+          }),
+          // The year's cells of each row: the formative evaluation with the
+          // latest entry, and the status (above the measure and time).
+          year: a.objs.map(function (o) {
+            return { formative: Core.formativeText ? Core.formativeText(o) : [], status: Core.summativeStatus ? Core.summativeStatus(o) : "" };
           })
         };
       }),

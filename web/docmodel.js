@@ -218,6 +218,19 @@ var Core = (function (Core, LIB) {
     return r;
   }
 
+  // The formative cell: the evaluation and the latest entry, a paragraph each.
+  function formativeCell(l) {
+    if (!l || !l.length) return cell("");
+    return { paras: l.map(function (t) { return [run(t, { size: 9 })]; }), shade: "" };
+  }
+  // The summative cell: the status (bold) above the measure and time.
+  function summativeCell(status, summary) {
+    if (!status) return cell(summary, { size: 9 });
+    var paras = [[run(status, { b: true, size: 9 })]];
+    if (summary) paras.push([run(summary, { size: 9 })]);
+    return { paras: paras, shade: "" };
+  }
+
   function intModel(v) {
     var c = v.int;
     var ways = c.ways;
@@ -257,7 +270,8 @@ var Core = (function (Core, LIB) {
       blocks.push(info);
       if (!a.rows.length) return;
       var rows = headRows();
-      a.rows.forEach(function (o) {
+      a.rows.forEach(function (o, i) {
+        var yr = (a.year && a.year[i]) || {};
         var r = [cell(o.t, { b: true, size: 10 })];
         o.main.forEach(function (t) { r.push(cell(t, { size: 10 })); });
         r.push({
@@ -266,7 +280,7 @@ var Core = (function (Core, LIB) {
           }) : [[]],
           shade: ""
         });
-        r.push(cell(""), cell(o.summary, { size: 9 }), cell(""));
+        r.push(formativeCell(yr.formative), summativeCell(yr.status, o.summary), cell(""));
         rows.push(r);
       });
       blocks.push({ t: "table", head: true, lead: 2, rows: rows, widths: widths });
@@ -297,6 +311,56 @@ var Core = (function (Core, LIB) {
     return intModel(Core.content(st, s));
   }
 
+  // ---- the progress report ----
+
+  // The Word model of the progress report in the template the settings
+  // choose. `pics` maps an objective's id to its chart as a PNG data URL
+  // (the page draws Core.chart's SVG on a canvas); an objective without one
+  // gets no picture.
+  function progressDocx(student, wide, set, pics) {
+    var v = Core.progress(student, set, wide);
+    var int = v.tpl === "int";
+    var shade = int ? SHADE : "F2F5FB", ink = int ? "1F5F8B" : "0B1D49";
+    var blocks = [];
+    if (int) {
+      var runs = [run(v.form, { size: 20, color: "1F5F8B" })];
+      if (v.logo) runs.push(run("        "), { img: v.logo, w: 90, h: 45 });
+      blocks.push(p(runs, { space: 6 }));
+      blocks.push(p([run(v.heading, { b: true, size: 16, color: ink })]));
+    } else {
+      blocks.push({ t: "h1", runs: [run(v.heading)] });
+      var sub = [v.school, v.year].filter(function (x) { return x; }).join(" · ");
+      if (sub) blocks.push(p([run(sub, { color: "5B6884" })]));
+    }
+    if (v.details.length) blocks.push(detailsTable(v.details));
+    var w = Core.CHART.w * 0.75, h = Core.CHART.h * 0.75;   // CSS pixels to points
+    v.areas.forEach(function (a) {
+      blocks.push({ t: "h2", runs: [run(a.title)] });
+      if (a.reached) blocks.push(p([run(a.reached, { b: true, color: ink })]));
+      a.objs.forEach(function (o) {
+        blocks.push(p([run(o.t, { b: true }), run("   " + o.status[0] + ": ", { color: "5B6884" }), run(o.status[1], { b: true, color: ink })], { keep: true }));
+        if (o.measure) blocks.push(p(labelled(o.measure, { b: true, size: 9, color: "5B6884" }), { keep: true }));
+        if (o.entries.length) {
+          blocks.push({ t: "table", head: true, widths: [16, 34, 50], rows: [v.entryHead.map(function (t) { return cell(t, { b: true, size: 9 }, shade); })]
+            .concat(o.entries.map(function (r) { return r.map(function (t) { return cell(t, { size: 9 }); }); })) });
+        } else blocks.push(p([run("עוד אין רישומי התקדמות.", { size: 9, color: "8A93A8" })]));
+        var pic = pics && Object.prototype.hasOwnProperty.call(pics, o.id) ? pics[o.id] : "";
+        if (o.chart && typeof pic === "string" && pic) blocks.push(p([{ img: pic, w: Math.round(w), h: Math.round(h) }], { align: "center" }));
+        if (o.eval) blocks.push(p(labelled(o.eval, { b: true, color: ink })));
+      });
+      if (a.summary) blocks.push({ t: "table", rows: [[{ paras: [[run(a.summary[0], { b: true, color: ink })], [run(a.summary[1])]], shade: "" }]] });
+    });
+    if (v.meetings.length) {
+      blocks.push({ t: "h2", runs: [run(v.meetingsTitle)] });
+      v.meetings.forEach(function (m) {
+        blocks.push(p([run(m.title, { b: true, size: 12, color: ink })], { keep: true }));
+        m.pairs.forEach(function (pr) { blocks.push(p(labelled(pr, { b: true }))); });
+      });
+    }
+    return { title: v.title.word, credit: v.credit, blocks: blocks, wide: v.wide };
+  }
+
+  Core.progressDocx = progressDocx;
   Core.docx = docx;
   Core.intDocx = intDocx;
   return Core;

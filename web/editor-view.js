@@ -38,7 +38,7 @@ var EditorView = (function () {
     return b("det", "👤", "פרטים") + b("staff", "👥", "צוות") + s.areas.map(function (a, k) {
       var L = Core.dom(a.d);
       return L ? b(a.id, L.ic, (k + 1) + ". " + L.n) : "";
-    }).join("");
+    }).join("") + b("rv", "🗓", "פגישות הערכה");
   }
 
   function drawNav() {
@@ -47,8 +47,8 @@ var EditorView = (function () {
   }
 
   function jump(to) {
-    if (to === "det" || to === "staff") {
-      var sec = to === "det" ? $("det") : $("stfH").closest("section");
+    if (to === "det" || to === "staff" || to === "rv") {
+      var sec = to === "det" ? $("det") : to === "rv" ? $("rvSec") : $("stfH").closest("section");
       sec.scrollIntoView({ behavior: motion(), block: "start" });
       var f = to === "det" ? $("fName") : sec.querySelector("input, select, button");
       if (f) f.focus({ preventScroll: true });
@@ -79,6 +79,7 @@ var EditorView = (function () {
       '<span class="tools"><button type="button" class="small" id="foldAll">קיפול כל התחומים</button>' +
       '<button type="button" class="small" id="openAll">פתיחת כל התחומים</button></span></div>' +
       '<div id="areas"></div><button type="button" class="gold" id="addArea">➕ הוספת תחום</button></section>' +
+      Reviews.html(s) +
       '<div class="bar" id="bar"><span id="barInfo"></span><span class="bb">' +
       '<button type="button" class="gold" data-out="pv">👁 תצוגה</button>' +
       '<button type="button" data-out="print">🖨️ הדפסה</button>' +
@@ -95,6 +96,7 @@ var EditorView = (function () {
     var s = Editor.plan(), el = $("barInfo");
     if (!s || !el) return;
     drawNav();
+    Reviews.drawAreaSummaries();
     if (!s.areas.length) { el.textContent = "מוסיפים תחום כדי להתחיל."; return; }
     el.textContent = Markup.count(s.areas.length, "areas") + " · " + Markup.count(allObjs(s), "objs") + " · " +
       Markup.count(s.staff.length, "staff");
@@ -108,6 +110,7 @@ var EditorView = (function () {
     if (el.hasAttribute("data-k")) return Details.setDetail(el);
     var f = el.getAttribute("data-f");
     if (f === "label" || f === "name") return Staff.setText(el, f);
+    if (Reviews.owns(el)) return Reviews.input(el);
     var ctx = Areas.context(el);
     if (ctx && !Areas.input(el, ctx)) Objectives.input(el, ctx);
   }
@@ -118,6 +121,7 @@ var EditorView = (function () {
     if (el.hasAttribute("data-k")) return Details.setDetail(el);
     if (el.name === "fG") return Details.setGender(el.value);
     if (el.getAttribute("data-f") === "role") return Staff.changeRole(el);
+    if (Reviews.owns(el)) return Reviews.input(el);
     var ctx = Areas.context(el);
     if (!ctx) return;
     if (el.getAttribute("data-af") === "goalI") Areas.chooseGoal(el, ctx);
@@ -145,6 +149,7 @@ var EditorView = (function () {
     if (b.hasAttribute("data-out")) return Output.out(b.getAttribute("data-out"));
     if (b.hasAttribute("data-jump")) return jump(b.getAttribute("data-jump"));
     if (b.hasAttribute("data-rm")) return Staff.remove(b);
+    if (Reviews.owns(b)) return Reviews.click(b);
     var ctx = Areas.context(b);
     if (ctx) Areas.click(b, ctx);
   }

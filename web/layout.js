@@ -185,6 +185,12 @@ var Core = (function (Core, LIB) {
     }).join("") + "</tr>";
   }
 
+  // The summative cell: the objective's status (bold) above its measure and time.
+  function summative(status, summary) {
+    var st = status ? "<b>" + e(status) + "</b>" : "";
+    return st && summary ? st + "<br>" + et(summary) : st || et(summary);
+  }
+
   function intBody(v) {
     var c = v.int;
     var head = intHeader(c.heading, c.logo);
@@ -200,11 +206,12 @@ var Core = (function (Core, LIB) {
     c.areas.forEach(function (a) {
       var inner = '<table class="it' + (a.rows.length ? " inf" : "") + '"><tbody>' + a.info.map(infoRow).join("") + "</tbody></table>";
       if (a.rows.length) {
-        var rows = a.rows.map(function (r) {
+        var rows = a.rows.map(function (r, i) {
+          var yr = (a.year && a.year[i]) || {};
           var other = r.rest.map(function (p) { return "<b>" + e(p[0]) + "</b> – " + e(p[1]); }).join("<br>");
           return '<tr><td class="y">' + e(r.t) + "</td>" +
             r.main.map(function (t) { return "<td>" + e(t) + "</td>"; }).join("") +
-            "<td>" + other + "</td><td></td><td>" + et(r.summary) + "</td><td></td></tr>";
+            "<td>" + other + "</td><td>" + lines(yr.formative || []) + "</td><td>" + summative(yr.status, r.summary) + "</td><td></td></tr>";
         }).join("");
         inner += '<table class="it im"><thead>' + h1 + h2 + "</thead><tbody>" + rows + "</tbody></table>";
       }
@@ -229,6 +236,105 @@ var Core = (function (Core, LIB) {
       "</tr></tbody></table>"));
     h.push(footer(v.credit));
     return h.join("");
+  }
+
+  // ---- the progress report ----
+
+  // What the report adds to either template's style sheet.
+  var PROGCSS = [
+    ".rh{display:flex;justify-content:space-between;align-items:baseline;gap:4mm}",
+    ".rh .rc{font-size:10pt;font-weight:normal}",
+    ".po{border:.3mm solid #d5dcea;border-radius:1.5mm;padding:2mm 3mm;margin-bottom:3mm;break-inside:avoid;page-break-inside:avoid}",
+    ".po .pt{display:flex;justify-content:space-between;gap:4mm;align-items:flex-start}",
+    ".po .pt b{font-weight:bold}",
+    ".po .st{white-space:nowrap;font-weight:bold;padding:.3mm 2.5mm;border-radius:3mm;background:#eef2f9;font-size:9pt}",
+    ".po .ms{font-size:9pt;color:#5b6884}",
+    ".po .pb{display:flex;gap:4mm;align-items:flex-start;margin-top:1.5mm}",
+    ".po .pb table{flex:1;margin-top:0}",
+    ".po .ch{flex:none;width:65mm}",
+    ".po .ch svg{width:65mm;height:auto;display:block}",
+    ".po .none{font-size:9pt;color:#8a93a8;flex:1}",
+    ".po .ev{margin-top:1.5mm;font-size:9.5pt;white-space:pre-line}",
+    ".mt{margin-bottom:4mm;break-inside:avoid;page-break-inside:avoid}",
+    ".mt h3{margin:0 0 1.5mm;font-size:11.5pt}",
+    ".mt p{margin:0 0 1mm;white-space:pre-line}"
+  ].join("\n");
+  // The integrative look: plain ruled boxes, the form's blue.
+  var PROGINT = [
+    ".rt{font-size:16pt;color:#1f5f8b;margin:0 0 3mm}",
+    ".ar{margin-bottom:6mm}",
+    ".ar h2{margin:0 0 2mm;padding:1.2mm 2mm;border:.3mm solid #222;background:#faf8f3;font-size:12pt;color:#14203d;break-after:avoid;page-break-after:avoid}",
+    ".po{border-color:#222;border-radius:0}",
+    ".po .st{background:#faf8f3;border:.3mm solid #222;border-radius:0}",
+    ".po table{width:100%;border-collapse:collapse;font-size:9pt}",
+    ".po th,.po td{border:.3mm solid #222;padding:1mm 2mm;text-align:right;vertical-align:top}",
+    ".po th{background:#faf8f3}",
+    ".bx{border:.3mm solid #222;padding:2mm 3mm;margin-bottom:3mm;white-space:pre-line}",
+    ".bx .l{display:block;font-weight:bold;color:#1f5f8b}",
+    ".mh{font-size:13pt;color:#1f5f8b;margin:4mm 0 2mm}"
+  ].join("\n");
+
+  function progObj(o, head) {
+    var h = '<div class="po"><div class="pt"><b>' + e(o.t) + '</b><span class="st">' + e(o.status[1]) + "</span></div>";
+    if (o.measure) h += '<div class="ms">' + e(o.measure[0]) + ": " + e(o.measure[1]) + "</div>";
+    var list = o.entries.length ?
+      "<table><thead><tr>" + head.map(function (t) { return "<th>" + e(t) + "</th>"; }).join("") + "</tr></thead><tbody>" +
+        o.entries.map(function (r) { return "<tr>" + r.map(function (t) { return "<td>" + e(t) + "</td>"; }).join("") + "</tr>"; }).join("") +
+        "</tbody></table>" :
+      '<div class="none">עוד אין רישומי התקדמות.</div>';
+    // The chart is Core.chart's own drawing, whose texts it has escaped.
+    h += '<div class="pb">' + list + (o.chart ? '<div class="ch">' + o.chart + "</div>" : "") + "</div>";
+    if (o.eval) h += '<div class="ev"><b>' + e(o.eval[0]) + ": </b>" + e(o.eval[1]) + "</div>";
+    return h + "</div>";
+  }
+
+  function progAreas(v) {
+    return v.areas.map(function (a) {
+      return '<div class="ar"><h2 class="rh"><span>' + e(a.title) + "</span>" +
+        (a.reached ? '<span class="rc">' + e(a.reached) + "</span>" : "") + "</h2>" +
+        (a.objs.length ? a.objs.map(function (o) { return progObj(o, v.entryHead); }).join("") : '<div class="none">אין יעדים בתחום.</div>') +
+        (a.summary ? '<div class="bx"><span class="l">' + e(a.summary[0]) + "</span>" + e(a.summary[1]) + "</div>" : "") +
+        "</div>";
+    }).join("");
+  }
+
+  function progMeetings(v, cls) {
+    if (!v.meetings.length) return "";
+    return '<h2 class="' + cls + '">' + e(v.meetingsTitle) + "</h2>" + v.meetings.map(function (m) {
+      return '<div class="mt"><h3>' + e(m.title) + "</h3>" + m.pairs.map(function (p) {
+        return "<p><b>" + e(p[0]) + ": </b>" + e(p[1]) + "</p>";
+      }).join("") + "</div>";
+    }).join("");
+  }
+
+  function progressParts(inp) {
+    var v = Core.progress(inp.student, inp.set, inp.wide);
+    if (v.tpl === "int") {
+      var info = v.details.map(function (p) { return '<td class="k">' + e(p[0]) + "</td><td>" + e(p[1]) + "</td>"; });
+      var rows = [];
+      for (var i = 0; i < info.length; i += 3) rows.push("<tr>" + info.slice(i, i + 3).join("") + "</tr>");
+      return {
+        title: v.title.print,
+        css: "@page{size:A4 landscape;margin:0 0 7mm 0}\n" + pageFoot(v.credit, "7pt", 3.5) + "\n" + INTCSS + "\n" + PROGCSS + "\n" + PROGINT + "\n" + printOverride(".ip"),
+        body: '<div class="ip" style="width:297mm">' + intHeader(v.form, v.logo) + '<h1 class="rt">' + e(v.heading) + "</h1>" +
+          (rows.length ? '<table class="it"><tbody>' + rows.join("") + "</tbody></table>" : "") +
+          progAreas(v) + progMeetings(v, "mh") + "</div>" + footer(v.credit)
+      };
+    }
+    var sc = e(v.school);
+    if (v.year) sc += "<br>" + e(v.year);
+    var det = v.details.length ? '<div class="det">' + v.details.map(function (p) {
+      return '<div><span class="l">' + e(p[0]) + "</span><b>" + e(p[1]) + "</b></div>";
+    }).join("") + "</div>" : "";
+    return {
+      title: v.title.print,
+      css: "@page{size:A4 " + (v.wide ? "landscape" : "portrait") + ";margin:0 0 8mm 0}\n" + pageFoot(v.credit, "7.5pt", 4) + "\n" +
+        KITCSS + "\n" + PROGCSS + "\n" +
+        ".mh{margin:0 0 2mm;padding:1.5mm 4mm;border-radius:2mm;background:#0b1d49;color:#f0c04f;font-size:14pt;font-family:David,serif}\n" +
+        printOverride(".pg"),
+      body: '<div class="pg" style="width:' + (v.wide ? "297mm" : "210mm") + '"><div class="tt"><b>' + e(v.heading) + "</b>" +
+        '<div class="sc">' + sc + "</div></div>" + det + progAreas(v) + progMeetings(v, "mh") + "</div>" + footer(v.credit)
+    };
   }
 
   // ---- the parents' page and the staff pages ----
@@ -338,9 +444,11 @@ var Core = (function (Core, LIB) {
     return { title: one ? one.title : v.title.staff, css: css, body: staffBody(v, view.id) };
   }
 
-  // The layout input {student, wide, set} as title, style sheet and body.
+  // The layout input {student, wide, set} as title, style sheet and body;
+  // with `report` "progress", the progress report instead of the plan.
   function kitParts(input) {
     var inp = input && typeof input === "object" ? input : {};
+    if (inp.report === "progress") return progressParts(inp);
     var v = Core.content(inp.student, inp.set, inp.wide);
     var view = viewOf(inp);
     if (view.kind !== "plan") return readerParts(v, view);

@@ -3,7 +3,9 @@
 // step for the difficulties no objective covers yet), adding from the
 // library or free, typing in them, moving, removing with an undo, a member
 // with no method, and the method captions that follow the staff's labels and
-// names.
+// names; and the year of each objective: its status, its progress entries
+// (added from a short line with Enter, newest first, removable with an undo),
+// their chart with the target, and the formative evaluation.
 var Objectives = (function () {
   "use strict";
   var $ = Base.$, esc = Markup.esc;
@@ -35,8 +37,126 @@ var Objectives = (function () {
       '<input type="text" data-of="m" maxlength="200" placeholder="למשל: 4 מתוך 5 פעמים" value="' + esc(o.m) + '"></label>' +
       '<label class="fld"><span class="sub">מועד הערכה</span>' +
       '<input type="text" data-of="when" maxlength="60" placeholder="למשל: סוף המחצית" value="' + esc(o.when) + '"></label></div>' +
-      '<div class="meths">' + s.staff.map(function (m) { return methHtml(o, m); }).join("") + "</div></div>";
+      '<div class="meths">' + s.staff.map(function (m) { return methHtml(o, m); }).join("") + "</div>" + yearHtml(o) + "</div>";
   }
+
+  // ---- the year: status, progress entries, chart, formative evaluation ----
+
+  var STATUSES = ["notyet", "progress", "partial", "done", "stopped"];
+  function statusName(k) { return (Core.STATUS_LABEL && Core.STATUS_LABEL[k]) || k; }
+  function logOf(o) { return Array.isArray(o.log) ? o.log : []; }
+
+  function entryHtml(e) {
+    var bits = [e.value];
+    // The number apart only when the value does not already show it.
+    if (typeof e.num === "number" && Core.numIn(e.value) !== e.num) bits.push("(" + e.num + ")");
+    return '<li data-eid="' + esc(e.id) + '"><span class="ed">' + esc(Core.dmy(e.date)) + "</span> " +
+      '<span class="ev">' + esc(bits.join(" ")) + "</span>" + (e.note ? ' <span class="en">' + esc(e.note) + "</span>" : "") +
+      '<button type="button" class="x" data-erm title="מחיקת הרישום" aria-label="' + esc("מחיקת הרישום מ-" + Core.dmy(e.date)) + '">×</button></li>';
+  }
+  // Newest first; the model keeps them oldest first.
+  function logHtml(o) {
+    var l = logOf(o);
+    return l.length ? l.slice().reverse().map(entryHtml).join("") : '<li class="hint">עוד אין רישומים. רושמים מה נמדד ולוחצים Enter.</li>';
+  }
+  function chartHtml(o) { return Core.chart(o, Core.target(o.m), "גרף ההתקדמות של היעד"); }
+
+  function yearHtml(o) {
+    var st = o.status || "";
+    return '<div class="yr"><div class="chips st" role="group" aria-label="מצב היעד"><span class="sub">מצב:</span>' +
+      STATUSES.map(function (k) {
+        return '<button type="button" class="chip" data-ost="' + k + '" aria-pressed="' + (st === k ? "true" : "false") + '">' + esc(statusName(k)) + "</button>";
+      }).join("") + "</div>" +
+      '<div class="eadd" role="group" aria-label="רישום התקדמות">' +
+      '<input type="date" data-ef="date" aria-label="תאריך הרישום" value="' + esc(Core.ymd()) + '">' +
+      '<input type="text" data-ef="value" maxlength="60" aria-label="מה נמדד" placeholder="מה נמדד: 42 מילים בדקה" title="מה נמדד, למשל 42 מילים בדקה או 4 מתוך 5. המספר הראשון נכנס לגרף.">' +
+      '<input type="number" data-ef="num" step="any" aria-label="מספר לגרף (לא חובה)" placeholder="מספר" title="המספר לגרף, כשהוא לא המספר הראשון שבערך">' +
+      '<input type="text" data-ef="note" maxlength="300" aria-label="הערה לרישום" placeholder="הערה (לא חובה)">' +
+      '<button type="button" data-eadd>➕ רישום</button></div>' +
+      '<div class="yrb"><div class="yrl"><ul class="elog" data-elog aria-label="רישומי ההתקדמות, החדש למעלה">' + logHtml(o) + "</ul></div>" +
+      '<div class="ochart" data-ochart>' + chartHtml(o) + "</div></div>" +
+      '<label class="fld"><span class="sub">הערכה מעצבת</span>' +
+      '<textarea data-oeval maxlength="1000" rows="2" placeholder="איך היעד מתקדם, מה עוזר ומה כדאי לשנות">' + Markup.taText(o.eval || "") + "</textarea></label></div>";
+  }
+
+  // Rewrites an objective's entries and chart in place (never its fields).
+  function showLog(ob, o) {
+    ob.querySelector("[data-elog]").innerHTML = logHtml(o);
+    ob.querySelector("[data-ochart]").innerHTML = chartHtml(o);
+  }
+  function blockOf(o) { return document.querySelector('#areas [data-oid="' + CSS.escape(o.id) + '"]'); }
+  function objNow(ctx, id) { return Core.byId(ctx.a.objs, id); }
+
+  // The first number a value holds: "42 מילים בדקה" → 42, "4 מתוך 5" → 4.
+  function numIn(t) {
+    var m = /-?\d+(?:[.,]\d+)?/.exec(t || "");
+    return m ? Number(m[0].replace(",", ".")) : null;
+  }
+
+  // The entry line's values as an entry; the number is the one typed, else the
+  // first number in the value.
+  function addEntry(ob, ctx, o) {
+    var f = function (k) { return ob.querySelector('[data-ef="' + k + '"]'); };
+    var value = f("value").value.trim(), numText = f("num").value.trim(), note = f("note").value.trim();
+    var num = numText !== "" && isFinite(Number(numText)) ? Number(numText) : numIn(value);
+    if (!value && num !== null) value = String(num);
+    if (!value) {
+      Base.toast("כותבים מה נמדד, למשל \"42 מילים בדקה\" או \"4 מתוך 5\".", null, true);
+      f("value").focus();
+      return;
+    }
+    var date = /^\d{4}-\d{2}-\d{2}$/.test(f("date").value) ? f("date").value : Core.ymd();
+    var next = Core.plan.addEntry(ctx.s, ctx.a.id, o.id, { date: date, value: value, num: num, note: note });
+    if (!next) {
+      Base.toast("ליעד אחד אפשר עד 30 רישומים. כדי להוסיף, מוחקים קודם רישום ישן.", null, true);
+      return;
+    }
+    var now = Areas.change(ctx, next);
+    if (!now) return;
+    showLog(ob, objNow(now, o.id));
+    f("value").value = ""; f("num").value = ""; f("note").value = "";
+    f("value").focus();
+  }
+
+  function removeEntry(b, ctx, o) {
+    var li = b.closest("[data-eid]"), id = li && li.getAttribute("data-eid");
+    var log = logOf(o), at = -1;
+    log.forEach(function (e, i) { if (e.id === id) at = i; });
+    if (at < 0) return;
+    var entry = log[at], s = ctx.s, aid = ctx.a.id;
+    var now = Areas.change(ctx, Core.plan.removeEntry(s, aid, o.id, id));
+    if (!now) return;
+    showLog(b.closest("[data-oid]") || blockOf(o), objNow(now, o.id));
+    Base.toast("הרישום נמחק.", [{ label: "↩ ביטול", run: function () {
+      var p = Editor.still(s);
+      if (!p) return;
+      var back = Core.plan.restoreEntry(p, aid, o.id, entry, at);
+      if (!back || !Editor.update(p, back) || !Editor.isCurrent(p)) return;
+      var ob = blockOf(o), a = Core.byId(Editor.plan().areas, aid), oo = a && Core.byId(a.objs, o.id);
+      if (ob && oo) showLog(ob, oo);
+    } }]);
+  }
+
+  // A status chip: chosen, or (pressed again) none.
+  function setStatus(b, ctx, o) {
+    var k = b.getAttribute("data-ost"), to = o.status === k ? "" : k;
+    var now = Areas.change(ctx, Core.plan.setStatus(ctx.s, ctx.a.id, o.id, to));
+    if (!now) return;
+    b.parentNode.querySelectorAll("[data-ost]").forEach(function (c) {
+      c.setAttribute("aria-pressed", c.getAttribute("data-ost") === to ? "true" : "false");
+    });
+    Areas.showReach(now);
+  }
+
+  // Enter in the entry line adds the entry.
+  document.addEventListener("keydown", function (ev) {
+    var el = ev.target;
+    if (ev.key !== "Enter" || ev.isComposing || !el.closest || !el.closest(".eadd")) return;
+    var ctx = Areas.context(el), o = ctx && objOf(el, ctx.a);
+    if (!o) return;
+    ev.preventDefault();
+    addEntry(el.closest("[data-oid]"), ctx, o);
+  });
 
   // What an area block shows of its objectives: the caption with the automatic
   // build, the objective blocks, and the row that adds one (the library's
@@ -85,7 +205,14 @@ var Objectives = (function () {
     var o = objOf(el, ctx.a);
     if (!o) return;
     if (el.hasAttribute("data-of")) {
-      Areas.change(ctx, Core.plan.setObjText(ctx.s, ctx.a.id, o.id, el.getAttribute("data-of"), el.value));
+      var now = Areas.change(ctx, Core.plan.setObjText(ctx.s, ctx.a.id, o.id, el.getAttribute("data-of"), el.value));
+      // The target follows the measure.
+      if (now && el.getAttribute("data-of") === "m") {
+        var ob = el.closest("[data-oid]");
+        ob.querySelector("[data-ochart]").innerHTML = chartHtml(objNow(now, o.id));
+      }
+    } else if (el.hasAttribute("data-oeval")) {
+      Areas.change(ctx, Core.plan.setEval(ctx.s, ctx.a.id, o.id, el.value));
     } else if (el.hasAttribute("data-om")) {
       if (!Areas.change(ctx, Core.plan.setMethod(ctx.s, ctx.a.id, o.id, el.getAttribute("data-om"), el.value))) return;
       var b = el.parentNode.querySelector("[data-mnone]"), none = el.value ? "false" : "true";
@@ -206,6 +333,9 @@ var Objectives = (function () {
     if (b.hasAttribute("data-odown")) return move(ctx, o, true);
     if (b.hasAttribute("data-orm")) return remove(ctx, o);
     if (b.hasAttribute("data-mnone")) return toggleNone(b, ctx, o);
+    if (b.hasAttribute("data-ost")) return setStatus(b, ctx, o);
+    if (b.hasAttribute("data-eadd")) return addEntry(b.closest("[data-oid]"), ctx, o);
+    if (b.hasAttribute("data-erm")) return removeEntry(b, ctx, o);
   }
 
   function fromDialog(run) {

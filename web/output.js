@@ -1,7 +1,8 @@
 // Output: putting the current plan out. The readiness check, the check of what
 // a supervisor would send back, the layout input and the output name, the
 // preview with its choice of reader (the plan, the parents' page, the staff
-// pages), print, PDF and Word, and the output folder.
+// pages, the progress report of the year), print, PDF and Word (the report's
+// charts drawn as pictures for it), and the output folder.
 var Output = (function () {
   "use strict";
   var $ = Base.$;
@@ -10,21 +11,23 @@ var Output = (function () {
   function domName(d) { var L = Core.dom(d); return L ? L.n : ""; }
 
   // The reader the preview's choice names: "plan", "parents", "staff" (all
-  // members) or "staff:<id>". Outputs started outside the preview put out the plan.
+  // members), "staff:<id>" or "progress" (the progress report). Outputs
+  // started outside the preview put out the plan.
   var view = "plan";
 
   // The layout input of the current plan.
   function job() {
     var set = Editor.data().set;
     var j = { student: Editor.plan(), wide: set.wide !== false, set: set };
-    if (view !== "plan") j.view = view;
+    if (view === "progress") j.report = "progress";
+    else if (view !== "plan") j.view = view;
     return j;
   }
 
   // The output name of the current plan; the server makes it safe again.
   function fname() {
     var s = Editor.plan() || {};
-    var head = view === "parents" ? "דף להורים - " : view === "plan" ? "תח״י - " : "דפי עבודה - ";
+    var head = view === "parents" ? "דף להורים - " : view === "plan" ? "תח״י - " : view === "progress" ? "דוח התקדמות - " : "דפי עבודה - ";
     var n = head + (s.name || "");
     if (view.lastIndexOf("staff:", 0) === 0) {
       var m = Core.byId(s.staff || [], view.slice(6));
@@ -74,8 +77,9 @@ var Output = (function () {
   // The preview's reader choice: the staff list follows the plan's staff.
   function drawWho() {
     var s = Editor.plan(), sel = $("pvStaff");
-    var kind = view === "plan" || view === "parents" ? view : "staff";
+    var kind = view === "plan" || view === "parents" || view === "progress" ? view : "staff";
     document.querySelectorAll('input[name="pvV"]').forEach(function (r) { r.checked = r.value === kind; });
+    $("pvTitle").textContent = kind === "progress" ? "👁 כך ייראה דוח ההתקדמות" : "👁 כך תיראה התוכנית";
     sel.hidden = kind !== "staff";
     sel.innerHTML = '<option value="staff">כל אנשי הצוות</option>' + (s ? s.staff : []).map(function (m) {
       return '<option value="staff:' + Core.esc(m.id) + '">' + Core.esc(Core.sname(m)) + "</option>";
@@ -112,16 +116,51 @@ var Output = (function () {
       .then(function () { savedIn("PDF"); }, failed);
   }
 
+  // An SVG text drawn on a canvas at twice its size, as a PNG data URL.
+  function png(svg) {
+    return new Promise(function (resolve, reject) {
+      var img = new Image();
+      img.onload = function () {
+        var c = document.createElement("canvas");
+        c.width = Core.CHART.w * 2;
+        c.height = Core.CHART.h * 2;
+        c.getContext("2d").drawImage(img, 0, 0, c.width, c.height);
+        resolve(c.toDataURL("image/png"));
+      };
+      img.onerror = function () { reject(new Error("לא הצלחנו לצייר את גרף ההתקדמות.")); };
+      img.src = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svg);
+    });
+  }
+
+  // The charts of the plan's objectives as PNG pictures, by objective id:
+  // the same drawing as in print, for the Word file.
+  function charts(s) {
+    var pics = {}, jobs = [];
+    s.areas.forEach(function (a) {
+      a.objs.forEach(function (o) {
+        var svg = Core.chart(o, Core.target(o.m));
+        if (svg) jobs.push(png(svg).then(function (u) { pics[o.id] = u; }));
+      });
+    });
+    return Promise.all(jobs).then(function () { return pics; });
+  }
+
   function word() {
     Base.busy("מכינים קובץ Word...");
-    var set = Editor.data().set, doc;
+    var set = Editor.data().set, s = Editor.plan(), name = fname(), w = view;
+    if (w === "progress") {
+      return charts(s).then(function (pics) {
+        return Base.api("/api/docx", { name: name, doc: Core.progressDocx(s, set.wide !== false, set, pics) });
+      }).then(function () { savedIn("Word"); }, failed);
+    }
+    var doc;
     try {
-      doc = Core.docx(Editor.plan(), set.wide !== false, set, view);
+      doc = Core.docx(s, set.wide !== false, set, w);
     } catch (e) {
       failed(e);
       return Promise.resolve();
     }
-    return Base.api("/api/docx", { name: fname(), doc: doc })
+    return Base.api("/api/docx", { name: name, doc: doc })
       .then(function () { savedIn("Word"); }, failed);
   }
 

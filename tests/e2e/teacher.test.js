@@ -38,8 +38,10 @@ test("a full plan at a glance: drawn as it comes into view, folded to heading li
   assert.ok(first.pending >= 11, "blocks out of view wait: " + JSON.stringify(first));
   assert.ok(first.fields < 400, "far fewer than the 1,300 text boxes of the plan: " + first.fields);
   await h.drawAreas(page);
-  // The background and the closing page's two notes, then every area's.
-  assert.equal(await page.locator("#main textarea").count(), 3 + 12 * (3 + 12 * 9));
+  // The background and the closing page's two notes, then every area's: raw
+  // notes, baseline, goal and year-end summary, and per objective its text,
+  // eight methods and its formative evaluation.
+  assert.equal(await page.locator("#main textarea").count(), 3 + 12 * (4 + 12 * 10));
   await page.evaluate(() => window.scrollTo(0, 0));
 
   const p = await plan(page);
@@ -47,10 +49,11 @@ test("a full plan at a glance: drawn as it comes into view, folded to heading li
   assert.deepEqual(await page.locator("#areas [data-asum]").first().textContent(), "3 חוזקות · 3 קשיים · 12 יעדים");
   assert.equal((await page.locator("#areas .area h3").nth(4).textContent()).trim(), `${L[4][0]} 5. ${L[4][1]}`);
 
-  // The section list: details, staff and every area, in plan order; it jumps and stays in view.
+  // The section list: details, staff, every area in plan order and the review
+  // meetings; it jumps and stays in view.
   const nav = page.locator("#secs button");
   assert.deepEqual((await nav.allTextContents()).map((t) => t.trim()),
-    ["👤 פרטים", "👥 צוות"].concat(L.map((d, k) => `${d[0]} ${k + 1}. ${d[1]}`)));
+    ["👤 פרטים", "👥 צוות"].concat(L.map((d, k) => `${d[0]} ${k + 1}. ${d[1]}`), ["🗓 פגישות הערכה"]));
   await nav.nth(2 + 8).click();
   await page.waitForTimeout(150);
   const head = await areaBlk(page, 8).locator(".ah").boundingBox();
