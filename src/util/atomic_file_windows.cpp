@@ -259,21 +259,23 @@ std::optional<std::uintmax_t> regularFileSize(const fs::path& path) {
 }
 
 void holdFolder(const fs::path& dir, const std::function<void()>& alone) {
-    // Each copy holds a handle on the folder with delete access, which
-    // shares everything. A handle that refuses to share delete access opens
-    // only when no copy holds one; it lets this copy list the folder and
-    // remove files from it meanwhile. The handle kept afterwards is closed
-    // by the system when the process ends.
+    // Each copy holds a handle on the folder with write access (to add
+    // files), which shares everything. A handle that refuses to share write
+    // access opens only when no copy holds one; it lets this copy list the
+    // folder and remove files from it meanwhile. The handle kept afterwards
+    // is closed by the system when the process ends. Write access rather
+    // than delete access: a listing of the folder (Wine's) may refuse to
+    // share delete access, and would fail while any copy runs.
     auto open = [&](DWORD access, DWORD share) {
         return CreateFileW(dir.c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     };
-    HANDLE only = open(FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    HANDLE only = open(FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_DELETE);
     if (only != INVALID_HANDLE_VALUE) {
         alone();
         CloseHandle(only);
     }
-    (void)open(FILE_LIST_DIRECTORY | DELETE, kShareAll);
+    (void)open(FILE_LIST_DIRECTORY | FILE_ADD_FILE, kShareAll);
 }
 
 }  // namespace pravik::files

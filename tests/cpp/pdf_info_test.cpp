@@ -46,6 +46,7 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+#ifndef _WIN32
 std::string pdfinfo(const fs::path& p) {
     std::string out;
     FILE* f = popen(("pdfinfo '" + p.string() + "' 2>&1").c_str(), "r");
@@ -55,6 +56,7 @@ std::string pdfinfo(const fs::path& p) {
     pclose(f);
     return out;
 }
+#endif
 
 }  // namespace
 
@@ -70,11 +72,13 @@ TEST(PdfInfo, TheAuthorIsAppendedAndReadBack) {
     // The earlier bytes stay as they were; the update follows them.
     ASSERT_EQ(after.compare(0, before.size(), before), 0);
     EXPECT_NE(after.find("/Prev " + std::to_string(before.find("xref"))), std::string::npos);
+#ifndef _WIN32
     const std::string info = pdfinfo(pdf);
     EXPECT_NE(info.find("Author:          מירב כהן 😀"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           שלום"), std::string::npos) << info;
     EXPECT_NE(info.find("Producer:        Skia/PDF (test)"), std::string::npos) << info;
     EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+#endif
 
     // An author already set is not set twice; files without a readable
     // trailer or information object are left alone.
@@ -87,4 +91,9 @@ TEST(PdfInfo, TheAuthorIsAppendedAndReadBack) {
         EXPECT_EQ(slurp(pdf), bad);
     }
     fs::remove_all(dir);
+#ifdef _WIN32
+    // Everything above ran; only the reading back is left out.
+    GTEST_SKIP() << "pdfinfo, which reads the author back, is a Linux program that a Windows "
+                    "test cannot start; the code is shared and the Linux run reads it back";
+#endif
 }

@@ -191,3 +191,31 @@ TEST_F(AtomicFile, KeepingWhatIsThere) {
     EXPECT_FALSE(fs::exists(dir / "in.pdf"));
     EXPECT_EQ(read(dir / "target"), "theirs");
 }
+
+// A held folder: only the first holder has it alone, and it can still be
+// listed by everyone meanwhile (under Wine a listing shares no delete access,
+// so a hold by delete access made every listing of the folder fail).
+TEST(HoldFolder, OnlyTheFirstIsAloneAndTheFolderListsThroughout) {
+    fs::path dir = fs::temp_directory_path() / ("pravik-hold-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "kept.json") << "{}";
+    auto listed = [&] {
+        std::error_code ec;
+        std::vector<std::string> out;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            out.push_back(it->path().filename().string());
+        return ec ? std::vector<std::string>{"error: " + ec.message()} : out;
+    };
+    const std::vector<std::string> want{"kept.json"};
+    int alone = 0;
+    files::holdFolder(dir, [&] {
+        ++alone;
+        EXPECT_EQ(listed(), want) << "while alone";
+    });
+    EXPECT_EQ(listed(), want) << "held";
+    files::holdFolder(dir, [&] { ++alone; });  // as a second copy would
+    EXPECT_EQ(alone, 1);
+    EXPECT_EQ(listed(), want) << "held twice";
+    std::error_code ec;
+    fs::remove_all(dir, ec);  // the holds last as long as the process
+}

@@ -4,7 +4,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const net = require("net");
-const { App, raw, readRecord, sleep, waitFor } = require("./lib/harness");
+const { App, raw, sleep, waitFor } = require("./lib/harness");
 
 // Sends the bytes on one connection and watches it for `ms`: what came back,
 // the answers in it, and when the server closed it (null: still open).
@@ -156,7 +156,9 @@ test("an absolute-form target names its own host", async () => {
 });
 
 test("a refused request's body is never served as a second request", async () => {
-  const before = readRecord(app.xdg.log).length;
+  // Under Wine an open takes seconds to arrive: the link opened by the test
+  // before is let arrive first, and an open by this one is waited for.
+  const before = (await app.opened()).length;
   const second = `GET /gosite HTTP/1.1\r\nHost: ${app.address}\r\n\r\n`;
   const firsts = [
     ["POST", "/index.html", app.address, ""],                 // 404, any method
@@ -171,7 +173,7 @@ test("a refused request's body is never served as a second request", async () =>
     assert.equal((out.match(/HTTP\/1\.1 /g) || []).length, 1, `${m} ${p}: one answer only`);
   }
   await sleep(200);
-  assert.equal(readRecord(app.xdg.log).length, before, "the site was never opened");
+  assert.equal((await app.opened()).length, before, "the site was never opened");
 });
 
 test("time limits: a quiet client is let go after 10 s, a keep-alive one between requests is not", { timeout: 60000 }, async (t) => {

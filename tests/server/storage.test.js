@@ -324,7 +324,7 @@ test("killed at random moments during saves by plan, by settings and whole, and 
   };
   let confirmed = null; // the state of the last answered save
   let pending = null;   // the state of the save under way when the kill came
-  let kills = 0, saved = 0, snapshotsSeen = 0;
+  let kills = 0, saved = 0, inFlight = 0, snapshotsSeen = 0;
   const refusals = [];
   let k = 0;
   try {
@@ -370,6 +370,7 @@ test("killed at random moments during saves by plan, by settings and whole, and 
         }
       })();
       await sleep(5 + Math.random() * 40);
+      if (pending) inFlight++;
       a.proc.kill("SIGKILL");
       kills++;
       await a.exited;
@@ -377,9 +378,11 @@ test("killed at random moments during saves by plan, by settings and whole, and 
       await stream;
     }
     assert.deepEqual(refusals, [], "no save was refused");
-    // Each round answers one save before the stream starts; more than that
-    // shows the kills fell among saves under way (fewer on slow builds).
-    assert.ok(saved > kills, `saves were really under way (${saved} answered in ${kills} rounds)`);
+    // The kills fell among saves under way: a save was sent and not yet
+    // answered at nearly every kill (how many were answered between kills
+    // depends on the build's speed: the sanitizer's, or under Wine).
+    assert.ok(inFlight >= kills * 0.9, `saves were under way at ${inFlight} of ${kills} kills`);
+    assert.ok(saved > kills, `saves were answered between kills (${saved} in ${kills} rounds)`);
     assert.ok(snapshotsSeen >= 50, `snapshots were written and trimmed (${snapshotsSeen} at most)`);
     const names = fs.readdirSync(path.join(cfg, "history"));
     assert.ok(names.filter((n) => /^\d{13}\.json$/.test(n)).length <= 51, "trimmed to the newest 50 (and today's)");
