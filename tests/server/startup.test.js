@@ -93,7 +93,8 @@ test("a stand-in that takes the connection and never answers: after 3 s a port o
     assert.notEqual(app.port, port);
     assert.equal((await app.req({ path: "/" })).status, 200);
     assert.ok(held.length >= 1, "the stand-in was asked");
-    assert.ok(took >= 2900 && took < 6000, `the window opened after ${took} ms`);
+    // Under Wine a program's start alone takes seconds, more on a loaded machine.
+    assert.ok(took >= 2900 && took < (WINE ? 12000 : 6000), `the window opened after ${took} ms`);
   } finally {
     await app.stop();
     held.forEach((s) => s.destroy());
