@@ -155,8 +155,9 @@ class App {
   }
 
   // Waits until the page answers at the address the program chose; that is
-  // the standard port unless the fake browser says otherwise.
-  async ready(ms = 10000) {
+  // the standard port unless the fake browser says otherwise. Under Wine the
+  // program and the browser it starts each take seconds to come up.
+  async ready(ms = WINE ? 30000 : 10000) {
     const until = Date.now() + ms;
     for (;;) {
       if (this.exitInfo) throw new Error("pravik exited early: " + JSON.stringify(this.exitInfo) + " " + this.stderr);
