@@ -165,6 +165,19 @@ var Core = (function (LIB) {
     };
   }
 
+  // The teacher's own marks of an area: templates written like the library's,
+  // at most 10, each at most 300 long; empty ones and repeats dropped.
+  var OWN_MAX = 10, OWN_LEN = 300;
+  function ownList(v) {
+    var out = [];
+    if (!Array.isArray(v)) return out;
+    for (var i = 0; i < v.length && out.length < OWN_MAX; i++) {
+      var t = str(v[i], OWN_LEN);
+      if (t.trim() && out.indexOf(t) < 0) out.push(t);
+    }
+    return out;
+  }
+
   function area(v) {
     var o = isObj(v) ? v : {};
     var D = dom(o.d);
@@ -185,6 +198,9 @@ var Core = (function (LIB) {
       d: d,
       str: idxList(o.str, D.str.length),
       dif: idxList(o.dif, D.dif.length),
+      // her own marks, said after the library's
+      ostr: ownList(o.ostr),
+      odif: ownList(o.odif),
       raw: str(o.raw, 3000),
       base: str(o.base, 4000),
       baseAuto: o.baseAuto !== false,
@@ -841,6 +857,17 @@ var Core = (function (LIB) {
     return out;
   }
 
+  // The area's own marks, each its template and its filled text.
+  function ownMarks(list, s) {
+    var out = [];
+    if (!Array.isArray(list)) return out;
+    for (var i = 0; i < list.length; i++) {
+      var f = g(list[i], s).trim().replace(/[.!?]+$/, "");
+      if (f) out.push({ t: String(list[i]), f: f });
+    }
+    return out;
+  }
+
   // A phrase that coordinates a second predicate of its own ("[מעתיק|מעתיקה]
   // מהלוח ו[משמיט|משמיטה] מילים", "ולהמתין", "ולא [בוחן|בוחנת]").
   var CHAIN_RE = /(?:^|\s)ו(?:לא\s)?\[|(?:^|\s)ול[\u05D0-\u05EA]/;
@@ -912,8 +939,8 @@ var Core = (function (LIB) {
     a = a || {};
     var D = areaDom(a.d);
     var subj = subject(s);
-    var st = joinMarks(marks(a.str, D.str, null, s));
-    var df = joinMarks(marks(a.dif, D.dif, difT, s));
+    var st = joinMarks(marks(a.str, D.str, null, s).concat(ownMarks(a.ostr, s)));
+    var df = joinMarks(marks(a.dif, D.dif, difT, s).concat(ownMarks(a.odif, s)));
     var out = [];
     if (st) out.push(subj + " " + st + ".");
     if (df) out.push(st ? "עם זאת, " + pronoun(s) + " " + df + "." : subj + " " + df + ".");
@@ -1065,6 +1092,7 @@ var Core = (function (LIB) {
     student: student,
     staff: staff,
     area: area,
+    OWN_MAX: OWN_MAX,
     obj: obj,
     settings: settings,
     uid: uid,

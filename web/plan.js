@@ -307,6 +307,19 @@ var Core = (function (Core, LIB) {
     });
   }
 
+  // The teacher's own mark (a template) in or out of the area's marks; null
+  // when the area holds as many as it can.
+  function toggleOwn(s, areaId, kind, t) {
+    var key = kind === "s" ? "ostr" : "odif";
+    return withArea(s, areaId, function (a) {
+      var list = (a[key] || []).slice(), at = list.indexOf(t);
+      if (at >= 0) list.splice(at, 1);
+      else if (list.length >= Core.OWN_MAX) return null;
+      else list.push(t);
+      return put(a, key, list);
+    });
+  }
+
   // ---- objectives ------------------------------------------------------------
 
   // Replaces the area's objectives by those built from its difficulties.
@@ -364,6 +377,19 @@ var Core = (function (Core, LIB) {
       var meth = {};
       s.staff.forEach(function (m) { meth[m.id] = ""; });
       return Core.obj({ t: "", m: "", when: Core.periodMonths(s), meth: meth });
+    });
+  }
+
+  // An objective of her own bank, its texts already in the pupil's gender,
+  // with each member's method from the pools.
+  function addOwnObj(s, areaId, t, m) {
+    return addObj(s, areaId, function (a) {
+      var meth = {}, D = Core.dom(a.d);
+      s.staff.forEach(function (mb) {
+        var used = a.objs.map(function (o) { return o.meth[mb.id]; }).filter(function (x) { return x; });
+        meth[mb.id] = Core.methFor(mb, null, a.objs.length, D, s, used);
+      });
+      return Core.obj({ t: t, m: m, when: Core.periodMonths(s), meth: meth });
     });
   }
 
@@ -629,6 +655,8 @@ var Core = (function (Core, LIB) {
     chooseGoal: chooseGoal,
     editGoal: editGoal,
     toggleMark: toggleMark,
+    toggleOwn: toggleOwn,
+    addOwnObj: addOwnObj,
     buildObjs: buildObjs,
     missingObjs: missingObjs,
     addMissingObjs: addMissingObjs,

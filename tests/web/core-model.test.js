@@ -13,7 +13,7 @@ const KEYS = {
     "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts",
     "reviews", "prev"],
   staff: ["id", "role", "label", "name"],
-  area: ["id", "d", "str", "dif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs", "summary"],
+  area: ["id", "d", "str", "dif", "ostr", "odif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs", "summary"],
   obj: ["id", "lib", "t", "m", "when", "meth", "status", "log", "eval"],
   entry: ["id", "date", "value", "num", "note"],
   review: ["id", "kind", "date", "people", "parents", "summary", "decisions"],

@@ -17,8 +17,8 @@ const doc = (students, cur, set) => ({ v: 1, students, cur: cur || (students[0] 
 // id → stored text, as the window knew it or as the server holds it now.
 const base = (...ps) => Object.fromEntries(ps.map((p) => [p.id, JSON.stringify(p)]));
 const texts = (d) => base(...d.students);
-const ch = (plans = [], deleted = [], set = false) => ({
-  plans: Object.fromEntries(plans.map((i) => [i, true])), deleted: Object.fromEntries(deleted.map((i) => [i, true])), set });
+const ch = (plans = [], deleted = [], set = false, bank = false) => ({
+  plans: Object.fromEntries(plans.map((i) => [i, true])), deleted: Object.fromEntries(deleted.map((i) => [i, true])), set, bank });
 const counter = () => { let i = 0; return () => "x" + ++i; };
 const names = (d) => d.students.map((s) => s.id + ":" + s.name);
 
