@@ -210,6 +210,10 @@ var Core = (function (Core, LIB, PLAIN) {
         var t = D && D.str[i] !== undefined ? Core.g(D.str[i], st) : "";
         if (t && strengths.indexOf(t) < 0) strengths.push(t);
       });
+      (a.ostr || []).forEach(function (o) {
+        var t = Core.g(o, st).trim().replace(/[.]+$/, "");
+        if (t && strengths.indexOf(t) < 0) strengths.push(t);
+      });
     });
     var next = st.nextDate ? "הפגישה הבאה שלנו: " + Core.dmy(st.nextDate) + "." :
       st.to ? "ניפגש לסכם יחד את ההתקדמות עד " + Core.dmy(st.to) + "." : "";
