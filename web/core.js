@@ -566,6 +566,79 @@ var Core = (function (LIB) {
     return { kind: "end", date: endDate, overdue: endDate < today };
   }
 
+  // ------------------------------------------------- the teacher's bank
+
+  // Her own wordings, kept as templates beside the plans. Kinds and the
+  // longest template text of each; at most BANK_MAX entries, and no more
+  // than BANK_LOOK elements of a stored list are looked at.
+  var BANK_KINDS = ["str", "dif", "goal", "obj", "meth"];
+  var BANK_LEN = { str: 300, dif: 300, goal: 1200, obj: 600, meth: 1500 };
+  var BANK_MAX = 1000, BANK_LOOK = 10000;
+
+  // A template cut to n, never inside an alternative or a field: a cut that
+  // leaves a "[" or "{" open goes back to before it.
+  function tplText(v, n) {
+    var t = typeof v === "string" ? v.trim() : "";
+    if (t.length <= n) return t;
+    t = t.slice(0, n);
+    var a = t.lastIndexOf("["), b = t.lastIndexOf("{");
+    if (a > t.lastIndexOf("]")) t = t.slice(0, a);
+    if (b > t.lastIndexOf("}")) t = t.slice(0, b);
+    return t.trim();
+  }
+
+  function bankWs(t) {
+    return t.replace(/\s+/g, " ").trim();
+  }
+
+  // The text that makes two entries one: kind, domain, role, and the texts
+  // with whitespace runs collapsed.
+  function bankKey(e) {
+    return [e.k, e.d, e.r, bankWs(e.t), bankWs(e.m)].join("\u0001");
+  }
+
+  // One entry in its normal form, or null when it is dropped (an unknown
+  // kind, or no text).
+  function bankEntry(v) {
+    if (!isObj(v)) return null;
+    var k = typeof v.k === "string" && BANK_KINDS.indexOf(v.k) >= 0 ? v.k : "";
+    if (!k) return null;
+    var t = tplText(v.t, BANK_LEN[k]);
+    if (!t) return null;
+    var D = typeof v.d === "string" && v.d ? dom(v.d) : null;
+    var R = k === "meth" && typeof v.r === "string" && v.r ? findRole(v.r) : null;
+    var ts = v.ts;
+    return {
+      id: str(v.id, 40) || uid(),
+      k: k,
+      d: D ? D.id : "",
+      r: R ? R.k : "",
+      t: t,
+      m: k === "obj" ? tplText(v.m, 200) : "",
+      ts: typeof ts === "number" && isFinite(ts) && ts > 0 ? ts : 0
+    };
+  }
+
+  // The bank: { items }. Entries one by key keep the first; an id already
+  // taken gets a new one.
+  function bankNorm(v) {
+    var items = [];
+    var list = isObj(v) && Array.isArray(v.items) ? v.items : [];
+    var n = list.length < BANK_LOOK ? list.length : BANK_LOOK;
+    var keys = Object.create(null), ids = Object.create(null);
+    for (var i = 0; i < n && items.length < BANK_MAX; i++) {
+      var e = bankEntry(list[i]);
+      if (!e) continue;
+      var key = bankKey(e);
+      if (keys[key]) continue;
+      while (ids[e.id]) e.id = uid();
+      keys[key] = true;
+      ids[e.id] = true;
+      items.push(e);
+    }
+    return { items: items };
+  }
+
   function normalize(v) {
     var o = isObj(v) ? v : {};
     var st = [];
@@ -576,7 +649,7 @@ var Core = (function (LIB) {
     }
     var cur = str(o.cur, 40);
     if (!byId(st, cur)) cur = st.length ? st[0].id : "";
-    return { v: 1, students: st, cur: cur, set: settings(o.set) };
+    return { v: 1, students: st, cur: cur, set: settings(o.set), bank: bankNorm(o.bank) };
   }
 
   function blank() {
@@ -611,6 +684,7 @@ var Core = (function (LIB) {
   var ALT_RE = /\[([^|\]]*)\|([^\]]*)\]/g;
   var F_NAME = "{שם}"; // {שם}
   var F_GRADE = "{כיתה}"; // {כיתה}
+  var NAME_BKL_RE = new RegExp("(?<![" + HEB + "])([ושהבכלמ]{0,2}[בכל])\\{שם\\}", "g");
 
   function g(t, s) {
     if (t == null) return "";
@@ -620,7 +694,15 @@ var Core = (function (LIB) {
       t = t.replace(ALT_RE, function (_, a, b) { return m ? a : b; });
     }
     if (t.indexOf("{") >= 0) {
-      if (t.indexOf(F_NAME) >= 0) t = t.split(F_NAME).join(subject(s));
+      if (t.indexOf(F_NAME) >= 0) {
+        var nm = subject(s);
+        // Without a name, a ב, כ or ל before the field takes the place of the
+        // article: "לתלמידה", "ובתלמיד"; ו, ש and מ keep it ("שהתלמידה").
+        if (nm.charAt(0) === "ה" && !(s && first(s.name))) {
+          t = t.replace(NAME_BKL_RE, function (_, p) { return p + nm.slice(1); });
+        }
+        t = t.split(F_NAME).join(nm);
+      }
       if (t.indexOf(F_GRADE) >= 0) t = t.split(F_GRADE).join(s && s.grade ? String(s.grade) : "");
     }
     return t;
@@ -1146,7 +1228,19 @@ var Core = (function (LIB) {
     NOUN: NOUN,
     CONT: CONT,
     NREP: NREP,
-    OPEN: OPEN
+    OPEN: OPEN,
+    // shared with the bank (bank.js)
+    feminine: feminine,
+    SLASH_RE: SLASH_RE,
+    PRON_RE: PRON_RE,
+    PUPIL_RE: PUPIL_RE,
+    HEB: HEB,
+    bankNorm: bankNorm,
+    bankKey: bankKey,
+    bankEntry: bankEntry,
+    BANK_KINDS: BANK_KINDS,
+    BANK_LEN: BANK_LEN,
+    BANK_MAX: BANK_MAX
   };
 })(typeof LIB !== "undefined" ? LIB : require("./lib.js"));
 if (typeof module !== "undefined" && module.exports) module.exports = Core;

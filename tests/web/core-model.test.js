@@ -8,7 +8,7 @@ const SRC = process.env.PRAVIK_SOURCE_DIR || path.join(__dirname, "..", "..");
 const Core = require(path.join(SRC, "web", "core.js"));
 
 const KEYS = {
-  doc: ["v", "students", "cur", "set"],
+  doc: ["v", "students", "cur", "set", "bank"],
   student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes",
     "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts",
     "reviews", "prev"],
@@ -52,6 +52,7 @@ test("non-objects and an empty object normalise to the blank document", () => {
   assert.deepEqual(b, {
     v: 1, students: [], cur: "",
     set: { school: "", writer: "", year: "", wide: true, tpl: "std", title: "", logo: "", theme: "" },
+    bank: { items: [] },
   });
   for (const v of [null, undefined, 5, "text", true, [], [1, 2], {}]) assert.deepEqual(Core.normalize(v), b, String(v));
 });
