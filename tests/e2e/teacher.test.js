@@ -18,7 +18,8 @@ const plan = (page) => page.evaluate(() => JSON.parse(JSON.stringify(Editor.plan
 async function stored(page) {
   await page.waitForTimeout(50);
   const want = await page.evaluate(() => JSON.stringify(Editor.data()));
-  return h.waitData(app, (d) => JSON.stringify(d) === want, 4000);
+  // A bank the window never changed is not written: the data holds none.
+  return h.waitData(app, (d) => JSON.stringify(Object.assign({}, d, { bank: d.bank || { items: [] } })) === want, 4000);
 }
 const areaBlk = (page, k) => page.locator("#areas .area").nth(k);
 
@@ -232,7 +233,7 @@ test("small frictions: shortcuts listed in the about dialog, the preview stays o
     assert.ok(await page.getByRole("button", { name, exact: true }).count() >= 1, name);
   }
   assert.equal(await page.getByRole("heading", { name: "פרטי התלמידה", exact: true }).count(), 1);
-  assert.equal(await page.getByRole("group", { name: "חוזקות" }).locator("button").count(),
+  assert.equal(await page.getByRole("group", { name: "חוזקות" }).locator("[data-chip]").count(),
     await page.evaluate(() => Core.dom("read").str.length));
   assert.equal(await page.getByRole("group", { name: "קשיים" }).locator("[aria-pressed=true]").count(), 1);
 
