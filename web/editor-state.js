@@ -578,8 +578,17 @@ var Editor = (function () {
     var notes = readNotes().filter(function (n) { return n && n.win !== WIN; });
     if (!notes.length) return;
     try { localStorage.removeItem(NOTE_KEY); } catch (e) { /* read-only store */ }
-    var lost = [], when = "";
+    var lost = [], when = "", phrases = [], have = {};
+    bankOf(planData).items.forEach(function (e) { have[Core.bank.key(e)] = true; });
     notes.forEach(function (n) {
+      // Her phrases kept in a window that closed before they were stored.
+      Core.bank.norm(n.bank).items.forEach(function (e) {
+        var k = Core.bank.key(e);
+        if (has(have, k)) return;
+        have[k] = true;
+        phrases.push(e);
+        when = when || n.at;
+      });
       (Array.isArray(n.plans) ? n.plans : []).forEach(function (raw) {
         var p = Core.student(raw), now = Core.byId(planData.students, p.id);
         if (now && Core.merge.same(now, p)) return;
@@ -587,19 +596,23 @@ var Editor = (function () {
         when = n.at;
       });
     });
-    if (!lost.length) return;
+    if (!lost.length && !phrases.length) return;
     var names = lost.map(function (l) { return l.plan.name || "(בלי שם)"; });
+    var what = [];
+    if (lost.length) what.push("השינויים ב" + Markup.count(names.length, "plans") + " לא הגיעו לדיסק: " + names.join(", "));
+    if (phrases.length) what.push((phrases.length === 1 ? "ניסוח אחד שנשמר במאגר שלך לא הגיע" : phrases.length + " ניסוחים שנשמרו במאגר שלך לא הגיעו") + " לדיסק");
     var t = new Date(when);
     var at = isNaN(t.getTime()) ? "" : " ב-" + two(t.getDate()) + "." + two(t.getMonth() + 1) + "." +
       t.getFullYear() + " בשעה " + two(t.getHours()) + ":" + two(t.getMinutes());
     Base.ask("שינויים שלא נשמרו",
-      "כשהחלון נסגר" + at + ", השינויים ב" + Markup.count(names.length, "plans") + " לא הגיעו לדיסק: " + names.join(", ") +
-      ". אפשר להחזיר אותם עכשיו. תוכנית שהשתנתה מאז תחזור כתוכנית נוספת, לצד מה שנשמר.",
-      "↩ להחזיר את השינויים", function () { bringNotes(lost); });
+      "כשהחלון נסגר" + at + ", " + what.join(", ו") + ". אפשר להחזיר אותם עכשיו." +
+      (lost.length ? " תוכנית שהשתנתה מאז תחזור כתוכנית נוספת, לצד מה שנשמר." : ""),
+      "↩ להחזיר את השינויים", function () { bringNotes(lost, phrases); });
   }
 
-  function bringNotes(lost) {
+  function bringNotes(lost, phrases) {
     var doc = planData;
+    if (phrases && phrases.length) doc = Object.assign({}, doc, { bank: Core.bank.merge(bankOf(doc), { items: phrases }, {}) });
     lost.forEach(function (l) {
       var i = -1;
       for (var k = 0; k < doc.students.length; k++) if (doc.students[k].id === l.plan.id) i = k;
@@ -613,6 +626,7 @@ var Editor = (function () {
     });
     replace(doc, true);
     if (typeof PlanList !== "undefined") PlanList.drawAll();
+    if (phrases && phrases.length && typeof Bank !== "undefined") Bank.changed();
   }
 
   return {
