@@ -77,9 +77,9 @@ test("a merge keeps this window's current plan and its own settings when it chan
   const bk = (...ids) => ({ items: ids.map((id) => ({ id, k: "str", d: "", r: "", t: "ט" + id, m: "", ts: 0 })) });
   const withBank = (d, b) => Object.assign({}, d, { bank: b });
   const here = withBank(doc([A, B]), bk("e1", "e3")), there = withBank(doc([A, B]), bk("e1", "e2", "e4"));
-  assert.deepEqual(M.merge(here, there, texts(there), base(A, B), ch()).doc.bank.items.map((e) => e.id), ["e1", "e2", "e4"]);
+  assert.deepEqual([...M.merge(here, there, texts(there), base(A, B), ch()).doc.bank.items.map((e) => e.id)], ["e1", "e2", "e4"]);
   const both = M.merge(here, there, texts(there), base(A, B), Object.assign(ch([], [], false, true), { bankBase: { e1: true, e4: true } }));
-  assert.deepEqual(both.doc.bank.items.map((e) => e.id).sort(), ["e1", "e2", "e3"]);
+  assert.deepEqual([...both.doc.bank.items.map((e) => e.id)].sort(), ["e1", "e2", "e3"]);
   assert.equal(both.changes.bank, true);
   // The current plan deleted elsewhere: the first that is left.
   assert.equal(M.merge(mine, doc([A], "a"), texts(doc([A])), base(A, B), ch()).doc.cur, "a");
