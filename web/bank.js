@@ -440,7 +440,7 @@ var Core = (function (Core) {
       if (Core.bankKey(list[i]) === kx) return { bank: { items: list }, id: list[i].id, dup: true };
     }
     if (list.length >= MAX) return { bank: { items: list }, id: "", dup: false, full: true };
-    var ids = {};
+    var ids = Object.create(null);
     list.forEach(function (y) { ids[y.id] = 1; });
     while (ids[x.id]) x.id = Core.uid();
     list.push(x);
@@ -546,7 +546,7 @@ var Core = (function (Core) {
       if (!has(d, "bank") || !isObj(d.bank) || !Array.isArray(d.bank.items)) { res.error = NO_BANK; return res; }
       var theirs = norm(d.bank).items;
       if (!theirs.length) { res.error = EMPTY; return res; }
-      var keys = {}, ids = {};
+      var keys = Object.create(null), ids = Object.create(null);
       list.forEach(function (e) { keys[Core.bankKey(e)] = 1; ids[e.id] = 1; });
       for (var i = 0; i < theirs.length; i++) {
         var e = theirs[i], k = Core.bankKey(e);
@@ -568,7 +568,7 @@ var Core = (function (Core) {
 
   function merge(local, stored, baseIds) {
     var base = isObj(baseIds) ? baseIds : {};
-    var mine = items(local), out = mine.slice(), ids = {};
+    var mine = items(local), out = mine.slice(), ids = Object.create(null);
     mine.forEach(function (e) { if (isObj(e)) ids[e.id] = 1; });
     items(stored).forEach(function (e) {
       if (!isObj(e) || typeof e.id !== "string" || has(ids, e.id)) return;
