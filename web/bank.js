@@ -80,7 +80,7 @@ var Core = (function (Core) {
       if (pairs[p] || NOT_PAIRS[p]) return;
       pairs[p] = 1;
       n++;
-      if (!NOT_M[a]) (byM[a] = byM[a] || []).push(b);
+      (byM[a] = byM[a] || []).push(b);
       if (!NOT_F[b]) (byF[b] = byF[b] || []).push(a);
     }
     function walk(v, depth) {
@@ -156,9 +156,9 @@ var Core = (function (Core) {
       re.lastIndex = 0;
       while ((m = re.exec(p.t)) !== null) {
         if (!m[0]) { re.lastIndex++; continue; }
-        if (rest === null) rest = list.slice(i + 1).map(function (x) { return x.t; }).join("").slice(0, 60);
+        if (rest === null) rest = list.slice(i + 1).map(function (x) { return x.t; }).join("").slice(0, 80);
         var end = m.index + m[0].length;
-        var before = (done + p.t.slice(from, m.index)).slice(-60);
+        var before = (done + p.t.slice(from, m.index)).slice(-200);
         var r = fn(m, p.at + m.index, before, p.t.slice(end) + rest);
         if (r == null) continue;
         if (m.index > from) out.push({ t: p.t.slice(from, m.index), at: p.at + from, fixed: false });
@@ -168,7 +168,7 @@ var Core = (function (Core) {
       }
       if (from < p.t.length) out.push({ t: p.t.slice(from), at: p.at + from, fixed: false });
       done += p.t.slice(from);
-      if (done.length > 200) done = done.slice(-60);
+      if (done.length > 800) done = done.slice(-200);
     }
     return out;
   }
@@ -283,21 +283,10 @@ var Core = (function (Core) {
       }
       // Words that agree with the pupil.
       list = pass(list, HWORD_RE, function (m, at, before, after) {
-        var w = m[0], hit = lookup(w, masc);
-        if (!hit) return null;
-        var base = hit.w;
-        if ((base === "הוא" || base === "היא" || base === "עצמו" || base === "עצמה") && !hit.pre &&
-            DEFINITE_RE.test(before) && !known(before, masc)) return null;
-        if (base === "אותו" || base === "אותה") {
-          if (hit.pre && hit.pre !== "ו") return null;
-          if (!AFTER_OTO_RE.test(after)) return null;
-        }
-        if (!masc && !hit.pre && !PRONOUNS[base] && FEM_NOUN_RE.test(before) && !known(before, masc)) {
-          var prev = before.trim().split(/\s+/).pop();
-          if (!PLURAL_ADV[prev]) return null;
-        }
-        var mw = masc ? hit.pre + base : hit.pre + hit.other;
-        var fw = masc ? hit.pre + hit.other : hit.pre + base;
+        var hit = lookup(m[0], masc);
+        if (!hit || !agrees(hit, before, after, masc)) return null;
+        var mw = masc ? hit.pre + hit.w : hit.pre + hit.other;
+        var fw = masc ? hit.pre + hit.other : hit.pre + hit.w;
         return alt(mw, fw, at);
       });
       if (!words.length && !res.name && !res.grade) return res;
@@ -307,6 +296,95 @@ var Core = (function (Core) {
     } catch (e) {
       return { t: src, name: false, grade: false, words: [] };
     }
+  }
+
+  // Whether a word found in the lexicon stands for the pupil here, judged by
+  // the words around it (`before` and `after` as the text stands so far).
+  function agrees(hit, before, after, masc) {
+    var w = hit.w, prev = lastWord(before), next = firstWord(after);
+    var subj = !prev || known(before, masc);
+    // Words that are mostly something else for a boy ("מספר המילים", "בוחן
+    // שבועי") count only before a preposition that makes them verbs:
+    // "שומר על", "בוחן את", "יוצא מהכיתה".
+    if (masc && has(NOT_M, w) && !(VERB_NEXT[next] || /^מה[\u05D0-\u05EA]{2}/.test(next))) return false;
+    // "בעל פה" is "orally", not "a possessor of".
+    if (w === "בעל" && next === "פה") return false;
+    // After a definite noun, "הוא" is the copula and "עצמה" "itself":
+    // "הקושי הוא", "המשימה עצמה".
+    if (COPULA[w] && !hit.pre && DEFINITE_RE.test(before) && !subj) return false;
+    // "אותה משימה" is "the same task", "באותו יום" "on the same day".
+    if (w === "אותו" || w === "אותה") {
+      if (hit.pre && hit.pre !== "ו") return false;
+      if (!AFTER_OTO_RE.test(after)) return false;
+    }
+    // "שבו", "שבה": "in which".
+    if ((w === "בו" || w === "בה") && hit.pre.indexOf("ש") >= 0) return false;
+    // A pronoun after a preposition may stand for a noun of its sentence
+    // ("מבצעת הוראה ... אותה", "בשיחה עליו"): taken only in a sentence
+    // without a word that looks like a noun before it.
+    if (OBJECT[w] && nounBefore(before, masc)) return false;
+    // An adjective describes the pupil right after the pupil or another word
+    // that agrees ("{שם} רגועה ומוכנה"), not after a noun ("חלק פעיל").
+    if (ADJ[w] && !subj) return false;
+    // A future form with a noun right after it has that noun as its subject:
+    // "כמה זמן תיקח משימה".
+    if (!masc && w.charAt(0) === "ת" && hit.other.charAt(0) === "י" && w.slice(1) === hit.other.slice(1) &&
+        !hit.pre && !subj && nounish(next, masc) && !mentioned(before, masc)) return false;
+    // A feminine form right after a noun ending in ה or ת most likely
+    // describes that noun ("משימה עצמאית"); not after "לעיתים קרובות".
+    if (!masc && !hit.pre && !PRONOUNS[w] && !own(hit.other, w) && !subj && prev.length > 2 &&
+        FEM_NOUN_RE.test(before) && !PLURAL_ADV[prev]) return false;
+    return true;
+  }
+
+  var VERB_NEXT = { "על": 1, "את": 1, "אל": 1, "עם": 1 };
+  // Whether the text before already speaks of the pupil (a field or a word
+  // that agrees).
+  function mentioned(before, masc) {
+    if (/\{שם\}|\[[^|\]]*\|[^\]]*\]/.test(before)) return true;
+    var ws = before.split(/[^\u05D0-\u05EA]+/);
+    for (var i = 0; i < ws.length; i++) if (ws[i] && lookup(ws[i], masc)) return true;
+    return false;
+  }
+
+  var COPULA = { "הוא": 1, "היא": 1, "עצמו": 1, "עצמה": 1 };
+  var OBJECT = { "בו": 1, "בה": 1, "עליו": 1, "עליה": 1, "איתו": 1, "איתה": 1, "ממנו": 1, "ממנה": 1,
+    "אליו": 1, "אליה": 1, "אותו": 1, "אותה": 1, "עמו": 1, "עמה": 1 };
+  var ADJ = {};
+  ["פעיל", "פעילה", "מרוכז", "מרוכזת", "רגוע", "רגועה", "מוכן", "מוכנה", "אחראי", "אחראית",
+    "חברותי", "חברותית", "מנומס", "מנומסת", "מוכשר", "מוכשרת", "ביישן", "ביישנית", "מתוסכל",
+    "מתוסכלת", "מתקדם", "מתקדמת", "מעוניין", "מעוניינת"].forEach(function (w) { ADJ[w] = 1; });
+  var SENT_END_RE = /[.!?;:\n]/;
+
+  function lastWord(t) {
+    var m = /(\S+)\s*$/.exec(t);
+    return m ? m[1] : "";
+  }
+  function firstWord(t) {
+    var m = new RegExp("^\\s+([" + HEB + "]+)").exec(t);
+    return m ? m[1] : "";
+  }
+
+  // A word of the text that looks like a noun: with the article or a
+  // preposition before it, or, in a girl's text, ending in ה or ת; never a
+  // word that agrees with the pupil, nor a field.
+  function nounish(w, masc) {
+    if (!/^[\u05D0-\u05EA]+$/.test(w) || w.length < 3 || lookup(w, masc)) return false;
+    if (/^[ושכ]{0,2}ה/.test(w) && w.length >= 4) return true;
+    if (/^ו?(?:[בל]|כ(?!ש))/.test(w) && w.length >= 4) return true;
+    return !masc && /[הת]$/.test(w);
+  }
+  function nounBefore(before, masc) {
+    var cut = -1;
+    for (var i = before.length - 1; i >= 0; i--) if (SENT_END_RE.test(before.charAt(i))) { cut = i; break; }
+    var part = before.slice(cut + 1).replace(/\[[^\]]*\]|\{[^}]*\}/g, " ~ ");
+    // The word right before governs the pronoun ("לעודד אותה"), and is no
+    // noun it could stand for.
+    var ws = part.trim().split(/\s+/);
+    for (var j = 0; j < ws.length - 1; j++) {
+      if (nounish(ws[j].replace(/[^\u05D0-\u05EA]+/g, ""), masc)) return true;
+    }
+    return false;
   }
 
   // Whether the last word of `before` is itself a word that agrees with the
