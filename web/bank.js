@@ -33,10 +33,12 @@ var Core = (function (Core) {
 
   // Word pairs that agree with the pupil: every alternative of the library
   // (a multi-word alternative read word by word when both sides have as many
-  // words), and the pronouns and common forms below. A word that is one
-  // thing in the library and another elsewhere is left out on the side where
-  // it misleads: "מספר" is mostly a number, "בוחן" a quiz, "את" the object
-  // marker. Pairs spelled alike on both sides need no alternative.
+  // words), and the pronouns and common forms below. A few pairs mislead
+  // more than they help and are left out ("את" is mostly the object marker,
+  // "חברה" a friend of the pupil's own gender only by choice); for a boy, a
+  // few words that are mostly something else ("מספר" a number, "בוחן" a
+  // quiz) count only as verbs (see `agrees`). Pairs spelled alike on both
+  // sides need no alternative.
   var COMMON = [
     "הוא|היא", "לו|לה", "שלו|שלה", "אותו|אותה", "בו|בה", "עצמו|עצמה", "לעצמו|לעצמה",
     "בעצמו|בעצמה", "ממנו|ממנה", "עליו|עליה", "אליו|אליה", "איתו|איתה", "עמו|עמה",
@@ -55,10 +57,10 @@ var Core = (function (Core) {
   ];
   // Forms read for a girl only: "תלמידת כיתה ד׳" has "תלמיד" for a boy.
   var COMMON_F = ["תלמיד|תלמידת", "ילד|ילדת"];
-  // The pronouns: they stand for the pupil wherever they are.
+  // The pronouns: never read as an adjective of the noun before them.
   var PRONOUNS = {};
   COMMON.slice(0, 17).forEach(function (p) { p.split("|").forEach(function (w) { PRONOUNS[w] = 1; }); });
-  // Pairs left out altogether, and words left out on one side only.
+  // Pairs left out; words a boy's text holds mostly as something else.
   var NOT_PAIRS = { "אתה|את": 1, "חבר|חברה": 1, "שים|שימי": 1 };
   var NOT_M = { "מספר": 1, "בוחן": 1, "אוכל": 1, "סופר": 1, "פועל": 1, "יוצא": 1, "שומר": 1 };
   var NOT_F = { "את": 1 };
@@ -181,6 +183,8 @@ var Core = (function (Core) {
   // Prefixed names that are words of their own ("לאור" is "in the light of").
   var NAME_WORDS = { "לאור": 1, "באור": 1, "מאור": 1, "בחן": 1, "בטל": 1, "מגל": 1 };
 
+  var NAME_BARE = { "לי": 1, "עד": 1, "אור": 1, "חן": 1 };
+
   function nameRe(name) {
     var words = name.split(/\s+/).map(esc).join("\\s+");
     return new RegExp("(?<![" + L + "])(" + PRE + ")(" + words + ")(?![" + L + "])", "g");
@@ -266,8 +270,10 @@ var Core = (function (Core) {
       }
       for (var i = 0; i < names.length; i++) {
         var nm = names[i];
-        list = pass(list, nameRe(nm), function (m) {
+        list = pass(list, nameRe(nm), function (m, at, before) {
           if (m[1] && (nm.length < 3 || NAME_WORDS[m[1] + nm])) return null;
+          // A name that is a common word ("לי", "עד") only where a sentence starts.
+          if (!m[1] && NAME_BARE[nm] && /\S/.test(before) && !/[.!?;:,\n]\s*$/.test(before)) return null;
           res.name = true;
           return m[1] + F_NAME;
         });

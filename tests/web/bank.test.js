@@ -30,6 +30,9 @@ test("a text written for a girl or a boy becomes a template: name, grade and the
     // "her" before a preposition or an adverb, "the same" before a noun.
     [girl, "המשימה קשה לה. נותנים לה זמן ומעודדים אותה שוב. באותה שעה היא עובדת עם אותה מחברת.",
       "המשימה קשה [לו|לה]. נותנים [לו|לה] זמן ומעודדים [אותו|אותה] שוב. באותה שעה [הוא|היא] עובדת עם אותה מחברת."],
+    // A name that is also a word is the name only where a sentence starts.
+    [{ g: "f", name: "לי", grade: "" }, "לי קוראת יפה, ונראה לי שהיא מתקדמת.",
+      "{שם} [קורא|קוראת] יפה, ונראה לי [שהוא|שהיא] [מתקדם|מתקדמת]."],
     // The alternatives and fields already written stay as they are.
     [girl, "{שם} [כותב|כותבת] בכיתה {כיתה} ושואלת.", "{שם} [כותב|כותבת] בכיתה {כיתה} [ושואל|ושואלת]."],
   ];
@@ -62,6 +65,34 @@ test("texts with nothing of the pupil, and words that only look gendered, stay e
   }
   // Never throws, whatever it is given.
   for (const v of [null, undefined, 5, {}, "[|", "{שם"]) assert.equal(typeof B.template(v, null).t, "string");
+});
+
+test("the library's own texts, written for one gender, come back as templates for the other", () => {
+  // Each library template rendered for a girl (and for a boy) is what a
+  // teacher would have written; its template rendered for the other gender
+  // should read as the library's. A word changed wrongly is a fault (one
+  // known: "לצליל שלה" is the letter's sound, read as the pupil's); a word
+  // missed is a loss the dialog mends, and stays rare.
+  const G = { g: "f", name: "נועה כהן", grade: "ד׳" }, M = { g: "m", name: "יואב לוי", grade: "ד׳" };
+  const KNOWN = ["מתקשה לקשר בין אות לצליל שלה"];
+  let texts = 0, exact = 0;
+  const wrong = [];
+  const walk = (v) => {
+    if (typeof v === "string") {
+      if (!v.includes("[")) return;
+      for (const [s, o] of [[G, M], [M, G]]) {
+        texts++;
+        const written = Core.g(v, s), r = B.template(written, s);
+        const got = Core.g(r.t, { ...o, name: s.name }), want = Core.g(v, { ...o, name: s.name });
+        if (got === want) { exact++; continue; }
+        const a = got.split(" "), b = want.split(" "), w = written.split(" ");
+        if (a.some((x, i) => x !== b[i] && x !== w[i]) && !KNOWN.includes(written)) wrong.push(written + " → " + got);
+      }
+    } else if (v && typeof v === "object") Object.values(v).forEach(walk);
+  };
+  walk(LIB.DOMAINS);
+  assert.deepEqual(wrong, []);
+  assert.ok(exact >= texts * 0.9, exact + " of " + texts + " exact");
 });
 
 test("Core.g: a ב, כ or ל before {שם} without a name takes the article's place", () => {
