@@ -53,7 +53,8 @@ var Core = (function (Core) {
     "מתוסכל|מתוסכלת", "מסיים|מסיימת", "מתחיל|מתחילה", "ממשיך|ממשיכה",
     "מעדיף|מעדיפה", "אובחן|אובחנה", "הופנה|הופנתה", "נבדק|נבדקה", "טופל|טופלה",
     "למד|למדה", "קיבל|קיבלה", "התקדם|התקדמה", "השתפר|השתפרה", "נולד|נולדה",
-    "מטופל|מטופלת", "מאובחן|מאובחנת", "מתקדם|מתקדמת", "משתפר|משתפרת"
+    "מטופל|מטופלת", "מאובחן|מאובחנת", "מתקדם|מתקדמת", "משתפר|משתפרת", "שקט|שקטה",
+    "נבחן|נבחנת"
   ];
   // Forms read for a girl only: "תלמידת כיתה ד׳" has "תלמיד" for a boy.
   var COMMON_F = ["תלמיד|תלמידת", "ילד|ילדת"];
@@ -211,13 +212,13 @@ var Core = (function (Core) {
   var PREFIX_OWN = ["וב", "ול", "ומ", "וכ", "שב", "של", "ב", "ל", "מ", "כ"];
   // Words after which "הוא"/"היא" and "עצמו"/"עצמה" do not stand for the
   // pupil: a definite noun ("הקושי הוא", "המשימה עצמה").
-  var DEFINITE_RE = new RegExp("(?<![" + HEB + "])[ושבכלמ]{0,2}ה[\u05D0-\u05EA]+\\s+$");
+  var DEFINITE_RE = new RegExp("(?<![" + HEB + "])[וש]{0,2}ה[\u05D0-\u05EA]+\\s+$");
   // A word ending in ה or ת right before a feminine form is most likely a
   // noun that the form describes ("משימה עצמאית").
   var FEM_NOUN_RE = new RegExp("(?<![" + HEB + "])[\u05D0-\u05EA]+[הת]\\s+$");
   var PLURAL_ADV = { "קרובות": 1, "תכופות": 1, "רבות": 1, "פעמים": 1 };
   // After "אותו"/"אותה": what makes it "him"/"her" rather than "the same".
-  var AFTER_OTO_RE = new RegExp("^(?:\\s*(?:$|[^\\s" + HEB + "])|\\s+(?:[לבכו][\u05D0-\u05EA]|על|עם|אל|שוב|היטב|עוד|גם|רק|כל|מדי|פעם)(?![" + HEB + "]))");
+  var AFTER_OTO_RE = new RegExp("^(?:\\s*(?:$|[^\\s" + HEB + "])|\\s+(?:[לבכו][\u05D0-\u05EA]+|על|עם|אל|שוב|היטב|עוד|גם|רק|כל|מדי|פעם)(?![" + HEB + "]))");
 
   // The pair a word of the text belongs to, with its prefix, or null.
   function lookup(w, masc) {
@@ -312,12 +313,13 @@ var Core = (function (Core) {
     // Words that are mostly something else for a boy ("מספר המילים", "בוחן
     // שבועי") count only before a preposition that makes them verbs:
     // "שומר על", "בוחן את", "יוצא מהכיתה".
-    if (masc && has(NOT_M, w) && !(VERB_NEXT[next] || /^מה[\u05D0-\u05EA]{2}/.test(next))) return false;
+    if (masc && has(NOT_M, w) && !(prev && known(before, masc)) &&
+        !(VERB_NEXT[next] || /^מה[\u05D0-\u05EA]{2}/.test(next))) return false;
     // "בעל פה" is "orally", not "a possessor of".
     if (w === "בעל" && next === "פה") return false;
     // After a definite noun, "הוא" is the copula and "עצמה" "itself":
     // "הקושי הוא", "המשימה עצמה".
-    if (COPULA[w] && !hit.pre && DEFINITE_RE.test(before) && !subj) return false;
+    if (COPULA[w] && !hit.pre && copula(before, masc)) return false;
     // "אותה משימה" is "the same task", "באותו יום" "on the same day".
     if (w === "אותו" || w === "אותה") {
       if (hit.pre && hit.pre !== "ו") return false;
@@ -329,6 +331,9 @@ var Core = (function (Core) {
     // ("מבצעת הוראה ... אותה", "בשיחה עליו"): taken only in a sentence
     // without a word that looks like a noun before it.
     if (OBJECT[w] && nounBefore(before, masc)) return false;
+    // Nor is it the pupil right after a verb whose subject is the pupil
+    // (that would be "עצמו"): "משחק [שהפסיד|שהפסידה] בו".
+    if (OBJECT[w] && prev && known(before, masc) && !/\}\s*$/.test(before)) return false;
     // An adjective describes the pupil right after the pupil or another word
     // that agrees ("{שם} רגועה ומוכנה"), not after a noun ("חלק פעיל").
     if (ADJ[w] && !subj) return false;
@@ -341,6 +346,18 @@ var Core = (function (Core) {
     if (!masc && !hit.pre && !PRONOUNS[w] && !own(hit.other, w) && !subj && prev.length > 2 &&
         FEM_NOUN_RE.test(before) && !PLURAL_ADV[prev]) return false;
     return true;
+  }
+
+  // "הקושי העיקרי (שלו) הוא": "הוא" after a definite noun that is the
+  // subject is the copula. After a definite word that only describes a
+  // noun with a preposition ("בבוחן השבועי הוא") it is the pupil.
+  function copula(before, masc) {
+    var t = before.replace(/\s*(?:\[שלו\|שלה\]|של[וה])\s*$/, " ");
+    if (!DEFINITE_RE.test(t)) return false;
+    var ws = t.trim().split(/\s+/), i = ws.length - 1;
+    if (lookup(ws[i], masc)) return false;
+    while (i >= 0 && /^[וש]{0,2}ה[\u05D0-\u05EA]+$/.test(ws[i])) i--;
+    return !(i >= 0 && /^ו?[בלמ][\u05D0-\u05EA]{2,}$/.test(ws[i]));
   }
 
   var VERB_NEXT = { "על": 1, "את": 1, "אל": 1, "עם": 1 };
@@ -357,7 +374,7 @@ var Core = (function (Core) {
   var OBJECT = { "בו": 1, "בה": 1, "עליו": 1, "עליה": 1, "איתו": 1, "איתה": 1, "ממנו": 1, "ממנה": 1,
     "אליו": 1, "אליה": 1, "אותו": 1, "אותה": 1, "עמו": 1, "עמה": 1 };
   var ADJ = {};
-  ["פעיל", "פעילה", "מרוכז", "מרוכזת", "רגוע", "רגועה", "מוכן", "מוכנה", "אחראי", "אחראית",
+  ["פעיל", "פעילה", "שקט", "שקטה", "מרוכז", "מרוכזת", "רגוע", "רגועה", "מוכן", "מוכנה", "אחראי", "אחראית",
     "חברותי", "חברותית", "מנומס", "מנומסת", "מוכשר", "מוכשרת", "ביישן", "ביישנית", "מתוסכל",
     "מתוסכלת", "מתקדם", "מתקדמת", "מעוניין", "מעוניינת"].forEach(function (w) { ADJ[w] = 1; });
   var SENT_END_RE = /[.!?;:\n]/;
@@ -380,16 +397,24 @@ var Core = (function (Core) {
     if (/^ו?(?:[בל]|כ(?!ש))/.test(w) && w.length >= 4) return true;
     return !masc && /[הת]$/.test(w);
   }
+  // A plural ("ההורים מעודדים אותו") is no noun a singular pronoun stands
+  // for, unless it ends a chain of nouns whose head is singular ("אוצר
+  // המילים ... בו").
+  function referent(ws, j, masc) {
+    var w = ws[j];
+    if (!nounish(w, masc)) return false;
+    if (!/(?:ים|ות)$/.test(w)) return true;
+    var p = j > 0 ? ws[j - 1] : "";
+    return w.charAt(0) === "ה" && /^[\u05D0-\u05EA]{2,}$/.test(p) && !/^[וש]?ה/.test(p);
+  }
   function nounBefore(before, masc) {
     var cut = -1;
     for (var i = before.length - 1; i >= 0; i--) if (SENT_END_RE.test(before.charAt(i))) { cut = i; break; }
     var part = before.slice(cut + 1).replace(/\[[^\]]*\]|\{[^}]*\}/g, " ~ ");
     // The word right before governs the pronoun ("לעודד אותה"), and is no
     // noun it could stand for.
-    var ws = part.trim().split(/\s+/);
-    for (var j = 0; j < ws.length - 1; j++) {
-      if (nounish(ws[j].replace(/[^\u05D0-\u05EA]+/g, ""), masc)) return true;
-    }
+    var ws = part.trim().split(/\s+/).map(function (w) { return w.replace(/[^\u05D0-\u05EA]+/g, ""); });
+    for (var j = 0; j < ws.length - 1; j++) if (referent(ws, j, masc)) return true;
     return false;
   }
 

@@ -30,6 +30,19 @@ test("a text written for a girl or a boy becomes a template: name, grade and the
     // "her" before a preposition or an adverb, "the same" before a noun.
     [girl, "המשימה קשה לה. נותנים לה זמן ומעודדים אותה שוב. באותה שעה היא עובדת עם אותה מחברת.",
       "המשימה קשה [לו|לה]. נותנים [לו|לה] זמן ומעודדים [אותו|אותה] שוב. באותה שעה [הוא|היא] עובדת עם אותה מחברת."],
+    // "הוא" after the definite subject is the copula; after a phrase with a
+    // preposition it is the pupil. A plural is no referent of "אותו".
+    [boy, "הקושי העיקרי שלו הוא בארגון: בבוחן השבועי הוא שוכח את הציוד. ההורים מעודדים אותו.",
+      "הקושי העיקרי [שלו|שלה] הוא בארגון: בבוחן השבועי [הוא|היא] [שוכח|שוכחת] את הציוד. ההורים מעודדים [אותו|אותה]."],
+    // "מספר" is a number unless the pupil tells; "בעל פה" is orally.
+    [boy, "מספר השגיאות ירד, והוא מספר בעל פה על מה שקרא.",
+      "מספר השגיאות ירד, [והוא|והיא] [מספר|מספרת] בעל פה על מה שקרא."],
+    // Adjectives after the pupil agree; after a noun they describe the noun.
+    [girl, "נועה היא ילדה שקטה ומנומסת, ולוקחת חלק פעיל בשיעור.",
+      "{שם} [הוא|היא] [ילד|ילדה] [שקט|שקטה] [ומנומס|ומנומסת], ולוקחת חלק פעיל בשיעור."],
+    // After a verb of the pupil, "בו" is the thing: "משחק שהפסיד בו".
+    [boy, "מסיים משחק שהפסיד בו ומבצע הוראה שקיבל.",
+      "[מסיים|מסיימת] משחק [שהפסיד|שהפסידה] בו [ומבצע|ומבצעת] הוראה [שקיבל|שקיבלה]."],
     // A name that is also a word is the name only where a sentence starts.
     [{ g: "f", name: "לי", grade: "" }, "לי קוראת יפה, ונראה לי שהיא מתקדמת.",
       "{שם} [קורא|קוראת] יפה, ונראה לי [שהוא|שהיא] [מתקדם|מתקדמת]."],
