@@ -33,10 +33,12 @@ var Core = (function (Core) {
 
   // Word pairs that agree with the pupil: every alternative of the library
   // (a multi-word alternative read word by word when both sides have as many
-  // words), and the pronouns and common forms below. A word that is one
-  // thing in the library and another elsewhere is left out on the side where
-  // it misleads: "מספר" is mostly a number, "בוחן" a quiz, "את" the object
-  // marker. Pairs spelled alike on both sides need no alternative.
+  // words), and the pronouns and common forms below. A few pairs mislead
+  // more than they help and are left out ("את" is mostly the object marker,
+  // "חברה" a friend of the pupil's own gender only by choice); for a boy, a
+  // few words that are mostly something else ("מספר" a number, "בוחן" a
+  // quiz) count only as verbs (see `agrees`). Pairs spelled alike on both
+  // sides need no alternative.
   var COMMON = [
     "הוא|היא", "לו|לה", "שלו|שלה", "אותו|אותה", "בו|בה", "עצמו|עצמה", "לעצמו|לעצמה",
     "בעצמו|בעצמה", "ממנו|ממנה", "עליו|עליה", "אליו|אליה", "איתו|איתה", "עמו|עמה",
@@ -51,14 +53,15 @@ var Core = (function (Core) {
     "מתוסכל|מתוסכלת", "מסיים|מסיימת", "מתחיל|מתחילה", "ממשיך|ממשיכה",
     "מעדיף|מעדיפה", "אובחן|אובחנה", "הופנה|הופנתה", "נבדק|נבדקה", "טופל|טופלה",
     "למד|למדה", "קיבל|קיבלה", "התקדם|התקדמה", "השתפר|השתפרה", "נולד|נולדה",
-    "מטופל|מטופלת", "מאובחן|מאובחנת", "מתקדם|מתקדמת", "משתפר|משתפרת"
+    "מטופל|מטופלת", "מאובחן|מאובחנת", "מתקדם|מתקדמת", "משתפר|משתפרת", "שקט|שקטה",
+    "נבחן|נבחנת"
   ];
   // Forms read for a girl only: "תלמידת כיתה ד׳" has "תלמיד" for a boy.
   var COMMON_F = ["תלמיד|תלמידת", "ילד|ילדת"];
-  // The pronouns: they stand for the pupil wherever they are.
+  // The pronouns: never read as an adjective of the noun before them.
   var PRONOUNS = {};
   COMMON.slice(0, 17).forEach(function (p) { p.split("|").forEach(function (w) { PRONOUNS[w] = 1; }); });
-  // Pairs left out altogether, and words left out on one side only.
+  // Pairs left out; words a boy's text holds mostly as something else.
   var NOT_PAIRS = { "אתה|את": 1, "חבר|חברה": 1, "שים|שימי": 1 };
   var NOT_M = { "מספר": 1, "בוחן": 1, "אוכל": 1, "סופר": 1, "פועל": 1, "יוצא": 1, "שומר": 1 };
   var NOT_F = { "את": 1 };
@@ -80,7 +83,7 @@ var Core = (function (Core) {
       if (pairs[p] || NOT_PAIRS[p]) return;
       pairs[p] = 1;
       n++;
-      if (!NOT_M[a]) (byM[a] = byM[a] || []).push(b);
+      (byM[a] = byM[a] || []).push(b);
       if (!NOT_F[b]) (byF[b] = byF[b] || []).push(a);
     }
     function walk(v, depth) {
@@ -156,9 +159,9 @@ var Core = (function (Core) {
       re.lastIndex = 0;
       while ((m = re.exec(p.t)) !== null) {
         if (!m[0]) { re.lastIndex++; continue; }
-        if (rest === null) rest = list.slice(i + 1).map(function (x) { return x.t; }).join("").slice(0, 60);
+        if (rest === null) rest = list.slice(i + 1).map(function (x) { return x.t; }).join("").slice(0, 80);
         var end = m.index + m[0].length;
-        var before = (done + p.t.slice(from, m.index)).slice(-60);
+        var before = (done + p.t.slice(from, m.index)).slice(-200);
         var r = fn(m, p.at + m.index, before, p.t.slice(end) + rest);
         if (r == null) continue;
         if (m.index > from) out.push({ t: p.t.slice(from, m.index), at: p.at + from, fixed: false });
@@ -168,7 +171,7 @@ var Core = (function (Core) {
       }
       if (from < p.t.length) out.push({ t: p.t.slice(from), at: p.at + from, fixed: false });
       done += p.t.slice(from);
-      if (done.length > 200) done = done.slice(-60);
+      if (done.length > 800) done = done.slice(-200);
     }
     return out;
   }
@@ -180,6 +183,8 @@ var Core = (function (Core) {
 
   // Prefixed names that are words of their own ("לאור" is "in the light of").
   var NAME_WORDS = { "לאור": 1, "באור": 1, "מאור": 1, "בחן": 1, "בטל": 1, "מגל": 1 };
+
+  var NAME_BARE = { "לי": 1, "עד": 1, "אור": 1, "חן": 1 };
 
   function nameRe(name) {
     var words = name.split(/\s+/).map(esc).join("\\s+");
@@ -207,13 +212,13 @@ var Core = (function (Core) {
   var PREFIX_OWN = ["וב", "ול", "ומ", "וכ", "שב", "של", "ב", "ל", "מ", "כ"];
   // Words after which "הוא"/"היא" and "עצמו"/"עצמה" do not stand for the
   // pupil: a definite noun ("הקושי הוא", "המשימה עצמה").
-  var DEFINITE_RE = new RegExp("(?<![" + HEB + "])[ושבכלמ]{0,2}ה[\u05D0-\u05EA]+\\s+$");
+  var DEFINITE_RE = new RegExp("(?<![" + HEB + "])[וש]{0,2}ה[\u05D0-\u05EA]+\\s+$");
   // A word ending in ה or ת right before a feminine form is most likely a
   // noun that the form describes ("משימה עצמאית").
   var FEM_NOUN_RE = new RegExp("(?<![" + HEB + "])[\u05D0-\u05EA]+[הת]\\s+$");
   var PLURAL_ADV = { "קרובות": 1, "תכופות": 1, "רבות": 1, "פעמים": 1 };
   // After "אותו"/"אותה": what makes it "him"/"her" rather than "the same".
-  var AFTER_OTO_RE = new RegExp("^(?:\\s*(?:$|[^\\s" + HEB + "])|\\s+(?:[לבכו][\u05D0-\u05EA]|על|עם|אל|שוב|היטב|עוד|גם|רק|כל|מדי|פעם)(?![" + HEB + "]))");
+  var AFTER_OTO_RE = new RegExp("^(?:\\s*(?:$|[^\\s" + HEB + "])|\\s+(?:[לבכו][\u05D0-\u05EA]+|על|עם|אל|שוב|היטב|עוד|גם|רק|כל|מדי|פעם)(?![" + HEB + "]))");
 
   // The pair a word of the text belongs to, with its prefix, or null.
   function lookup(w, masc) {
@@ -266,8 +271,10 @@ var Core = (function (Core) {
       }
       for (var i = 0; i < names.length; i++) {
         var nm = names[i];
-        list = pass(list, nameRe(nm), function (m) {
+        list = pass(list, nameRe(nm), function (m, at, before) {
           if (m[1] && (nm.length < 3 || NAME_WORDS[m[1] + nm])) return null;
+          // A name that is a common word ("לי", "עד") only where a sentence starts.
+          if (!m[1] && NAME_BARE[nm] && /\S/.test(before) && !/[.!?;:,\n]\s*$/.test(before)) return null;
           res.name = true;
           return m[1] + F_NAME;
         });
@@ -283,21 +290,10 @@ var Core = (function (Core) {
       }
       // Words that agree with the pupil.
       list = pass(list, HWORD_RE, function (m, at, before, after) {
-        var w = m[0], hit = lookup(w, masc);
-        if (!hit) return null;
-        var base = hit.w;
-        if ((base === "הוא" || base === "היא" || base === "עצמו" || base === "עצמה") && !hit.pre &&
-            DEFINITE_RE.test(before) && !known(before, masc)) return null;
-        if (base === "אותו" || base === "אותה") {
-          if (hit.pre && hit.pre !== "ו") return null;
-          if (!AFTER_OTO_RE.test(after)) return null;
-        }
-        if (!masc && !hit.pre && !PRONOUNS[base] && FEM_NOUN_RE.test(before) && !known(before, masc)) {
-          var prev = before.trim().split(/\s+/).pop();
-          if (!PLURAL_ADV[prev]) return null;
-        }
-        var mw = masc ? hit.pre + base : hit.pre + hit.other;
-        var fw = masc ? hit.pre + hit.other : hit.pre + base;
+        var hit = lookup(m[0], masc);
+        if (!hit || !agrees(hit, before, after, masc)) return null;
+        var mw = masc ? hit.pre + hit.w : hit.pre + hit.other;
+        var fw = masc ? hit.pre + hit.other : hit.pre + hit.w;
         return alt(mw, fw, at);
       });
       if (!words.length && !res.name && !res.grade) return res;
@@ -307,6 +303,119 @@ var Core = (function (Core) {
     } catch (e) {
       return { t: src, name: false, grade: false, words: [] };
     }
+  }
+
+  // Whether a word found in the lexicon stands for the pupil here, judged by
+  // the words around it (`before` and `after` as the text stands so far).
+  function agrees(hit, before, after, masc) {
+    var w = hit.w, prev = lastWord(before), next = firstWord(after);
+    var subj = !prev || known(before, masc);
+    // Words that are mostly something else for a boy ("מספר המילים", "בוחן
+    // שבועי") count only before a preposition that makes them verbs:
+    // "שומר על", "בוחן את", "יוצא מהכיתה".
+    if (masc && has(NOT_M, w) && !(prev && known(before, masc)) &&
+        !(VERB_NEXT[next] || /^מה[\u05D0-\u05EA]{2}/.test(next))) return false;
+    // "בעל פה" is "orally", not "a possessor of".
+    if (w === "בעל" && next === "פה") return false;
+    // After a definite noun, "הוא" is the copula and "עצמה" "itself":
+    // "הקושי הוא", "המשימה עצמה".
+    if (COPULA[w] && !hit.pre && copula(before, masc)) return false;
+    // "אותה משימה" is "the same task", "באותו יום" "on the same day".
+    if (w === "אותו" || w === "אותה") {
+      if (hit.pre && hit.pre !== "ו") return false;
+      if (!AFTER_OTO_RE.test(after)) return false;
+    }
+    // "שבו", "שבה": "in which".
+    if ((w === "בו" || w === "בה") && hit.pre.indexOf("ש") >= 0) return false;
+    // A pronoun after a preposition may stand for a noun of its sentence
+    // ("מבצעת הוראה ... אותה", "בשיחה עליו"): taken only in a sentence
+    // without a word that looks like a noun before it.
+    if (OBJECT[w] && nounBefore(before, masc)) return false;
+    // Nor is it the pupil right after a verb whose subject is the pupil
+    // (that would be "עצמו"): "משחק [שהפסיד|שהפסידה] בו".
+    if (OBJECT[w] && prev && known(before, masc) && !/\}\s*$/.test(before)) return false;
+    // An adjective describes the pupil right after the pupil or another word
+    // that agrees ("{שם} רגועה ומוכנה"), not after a noun ("חלק פעיל").
+    if (ADJ[w] && !subj) return false;
+    // A future form with a noun right after it has that noun as its subject:
+    // "כמה זמן תיקח משימה".
+    if (!masc && w.charAt(0) === "ת" && hit.other.charAt(0) === "י" && w.slice(1) === hit.other.slice(1) &&
+        !hit.pre && !subj && nounish(next, masc) && !mentioned(before, masc)) return false;
+    // A feminine form right after a noun ending in ה or ת most likely
+    // describes that noun ("משימה עצמאית"); not after "לעיתים קרובות".
+    if (!masc && !hit.pre && !PRONOUNS[w] && !own(hit.other, w) && !subj && prev.length > 2 &&
+        FEM_NOUN_RE.test(before) && !PLURAL_ADV[prev]) return false;
+    return true;
+  }
+
+  // "הקושי העיקרי (שלו) הוא": "הוא" after a definite noun that is the
+  // subject is the copula. After a definite word that only describes a
+  // noun with a preposition ("בבוחן השבועי הוא") it is the pupil.
+  function copula(before, masc) {
+    var t = before.replace(/\s*(?:\[שלו\|שלה\]|של[וה])\s*$/, " ");
+    if (!DEFINITE_RE.test(t)) return false;
+    var ws = t.trim().split(/\s+/), i = ws.length - 1;
+    if (lookup(ws[i], masc)) return false;
+    while (i >= 0 && /^[וש]{0,2}ה[\u05D0-\u05EA]+$/.test(ws[i])) i--;
+    return !(i >= 0 && /^ו?[בלמ][\u05D0-\u05EA]{2,}$/.test(ws[i]));
+  }
+
+  var VERB_NEXT = { "על": 1, "את": 1, "אל": 1, "עם": 1 };
+  // Whether the text before already speaks of the pupil (a field or a word
+  // that agrees).
+  function mentioned(before, masc) {
+    if (/\{שם\}|\[[^|\]]*\|[^\]]*\]/.test(before)) return true;
+    var ws = before.split(/[^\u05D0-\u05EA]+/);
+    for (var i = 0; i < ws.length; i++) if (ws[i] && lookup(ws[i], masc)) return true;
+    return false;
+  }
+
+  var COPULA = { "הוא": 1, "היא": 1, "עצמו": 1, "עצמה": 1 };
+  var OBJECT = { "בו": 1, "בה": 1, "עליו": 1, "עליה": 1, "איתו": 1, "איתה": 1, "ממנו": 1, "ממנה": 1,
+    "אליו": 1, "אליה": 1, "אותו": 1, "אותה": 1, "עמו": 1, "עמה": 1 };
+  var ADJ = {};
+  ["פעיל", "פעילה", "שקט", "שקטה", "מרוכז", "מרוכזת", "רגוע", "רגועה", "מוכן", "מוכנה", "אחראי", "אחראית",
+    "חברותי", "חברותית", "מנומס", "מנומסת", "מוכשר", "מוכשרת", "ביישן", "ביישנית", "מתוסכל",
+    "מתוסכלת", "מתקדם", "מתקדמת", "מעוניין", "מעוניינת"].forEach(function (w) { ADJ[w] = 1; });
+  var SENT_END_RE = /[.!?;:\n]/;
+
+  function lastWord(t) {
+    var m = /(\S+)\s*$/.exec(t);
+    return m ? m[1] : "";
+  }
+  function firstWord(t) {
+    var m = new RegExp("^\\s+([" + HEB + "]+)").exec(t);
+    return m ? m[1] : "";
+  }
+
+  // A word of the text that looks like a noun: with the article or a
+  // preposition before it, or, in a girl's text, ending in ה or ת; never a
+  // word that agrees with the pupil, nor a field.
+  function nounish(w, masc) {
+    if (!/^[\u05D0-\u05EA]+$/.test(w) || w.length < 3 || lookup(w, masc)) return false;
+    if (/^[ושכ]{0,2}ה/.test(w) && w.length >= 4) return true;
+    if (/^ו?(?:[בל]|כ(?!ש))/.test(w) && w.length >= 4) return true;
+    return !masc && /[הת]$/.test(w);
+  }
+  // A plural ("ההורים מעודדים אותו") is no noun a singular pronoun stands
+  // for, unless it ends a chain of nouns whose head is singular ("אוצר
+  // המילים ... בו").
+  function referent(ws, j, masc) {
+    var w = ws[j];
+    if (!nounish(w, masc)) return false;
+    if (!/(?:ים|ות)$/.test(w)) return true;
+    var p = j > 0 ? ws[j - 1] : "";
+    return w.charAt(0) === "ה" && /^[\u05D0-\u05EA]{2,}$/.test(p) && !/^[וש]?ה/.test(p);
+  }
+  function nounBefore(before, masc) {
+    var cut = -1;
+    for (var i = before.length - 1; i >= 0; i--) if (SENT_END_RE.test(before.charAt(i))) { cut = i; break; }
+    var part = before.slice(cut + 1).replace(/\[[^\]]*\]|\{[^}]*\}/g, " ~ ");
+    // The word right before governs the pronoun ("לעודד אותה"), and is no
+    // noun it could stand for.
+    var ws = part.trim().split(/\s+/).map(function (w) { return w.replace(/[^\u05D0-\u05EA]+/g, ""); });
+    for (var j = 0; j < ws.length - 1; j++) if (referent(ws, j, masc)) return true;
+    return false;
   }
 
   // Whether the last word of `before` is itself a word that agrees with the
@@ -440,7 +549,7 @@ var Core = (function (Core) {
       if (Core.bankKey(list[i]) === kx) return { bank: { items: list }, id: list[i].id, dup: true };
     }
     if (list.length >= MAX) return { bank: { items: list }, id: "", dup: false, full: true };
-    var ids = {};
+    var ids = Object.create(null);
     list.forEach(function (y) { ids[y.id] = 1; });
     while (ids[x.id]) x.id = Core.uid();
     list.push(x);
@@ -546,7 +655,7 @@ var Core = (function (Core) {
       if (!has(d, "bank") || !isObj(d.bank) || !Array.isArray(d.bank.items)) { res.error = NO_BANK; return res; }
       var theirs = norm(d.bank).items;
       if (!theirs.length) { res.error = EMPTY; return res; }
-      var keys = {}, ids = {};
+      var keys = Object.create(null), ids = Object.create(null);
       list.forEach(function (e) { keys[Core.bankKey(e)] = 1; ids[e.id] = 1; });
       for (var i = 0; i < theirs.length; i++) {
         var e = theirs[i], k = Core.bankKey(e);
@@ -568,7 +677,7 @@ var Core = (function (Core) {
 
   function merge(local, stored, baseIds) {
     var base = isObj(baseIds) ? baseIds : {};
-    var mine = items(local), out = mine.slice(), ids = {};
+    var mine = items(local), out = mine.slice(), ids = Object.create(null);
     mine.forEach(function (e) { if (isObj(e)) ids[e.id] = 1; });
     items(stored).forEach(function (e) {
       if (!isObj(e) || typeof e.id !== "string" || has(ids, e.id)) return;
