@@ -34,7 +34,7 @@ var Areas = (function () {
     var all = mine.concat(kept.filter(function (t) { return mine.indexOf(t) < 0; }));
     return all.map(function (t) {
       var on = mine.indexOf(t) >= 0;
-      var c = '<button type="button" class="chip mine" data-ochip="' + kind + '" data-t="' + esc(t) + '" aria-pressed="' + on + '">' + esc(Core.g(t, s)) + "</button>";
+      var c = '<button type="button" class="chip mine' + (kept.indexOf(t) >= 0 ? " kept" : "") + '" data-ochip="' + kind + '" data-t="' + esc(t) + '" aria-pressed="' + on + '">' + esc(Core.g(t, s)) + "</button>";
       return kept.indexOf(t) >= 0 ? c : '<span class="ownm">' + c + '<button type="button" class="keep" data-keepmark="' + kind +
         '" data-t="' + esc(t) + '" title="שמירה במאגר שלי" aria-label="' + esc("שמירה במאגר שלי: " + Core.g(t, s)) + '">⭐</button></span>';
     }).join("");
