@@ -31,6 +31,10 @@ async function stored(page, where = app) {
   return h.waitData(where, (d) => JSON.stringify([d.students.find((s) => s.id === id), d.bank]) === want, 4000);
 }
 const choosePlan = (page, id) => page.click(`#sl [data-s="${id}"]`);
+// The keep dialog is open once its first field has the focus (a moment after
+// it shows); typing before that could land in another field.
+const keepOpen = (page) => page.waitForFunction(() => !document.getElementById("keepDlg").hidden &&
+  document.activeElement && document.activeElement.id === "kpM");
 
 test("an edited objective kept in her bank is found for a boy and written for him; marks, goals, search, edit, delete", async () => {
   app.writeData({ v: 1, students: [GIRL, BOY], cur: "pg" });
@@ -45,7 +49,7 @@ test("an edited objective kept in her bank is found for a boy and written for hi
   // Keeping it: the name and the grade are fields, the girl's words have
   // their masculine forms, and she corrects what the dialog missed.
   await ob.locator("[data-okeep]").click();
-  await page.locator("#keepDlg").waitFor();
+  await keepOpen(page);
   const boyText = await page.inputValue("#kpM");
   const girlText = await page.inputValue("#kpF");
   assert.equal(girlText, "{שם} תקרא בקול קטע של 100 מילים מספר של כיתה {כיתה} ותבדוק את עצמה");
@@ -75,11 +79,13 @@ test("an edited objective kept in her bank is found for a boy and written for hi
   assert.equal(await blk.locator('[data-ochip="s"][aria-pressed="true"]').textContent(), "דנה עוזרת לחברים שלה בכיתה");
   assert.match(await blk.locator('[data-af="base"]').inputValue(), /ודנה עוזרת לחברים שלה בכיתה|ועוזרת לחברים שלה בכיתה/);
   await blk.locator('[data-keepmark="s"]').click();
+  await keepOpen(page);
   assert.equal(await page.inputValue("#kpM"), "{שם} עוזר לחברים שלו בכיתה");
   await page.click("#kpSave");
   // and the goal as she wrote it
   await blk.locator('[data-af="goal"]').fill("דנה תקרא ספר קריאה של כיתה ד׳ בהנאה");
   await blk.locator("[data-gkeep]").click();
+  await keepOpen(page);
   assert.equal(await page.inputValue("#kpM"), "{שם} יקרא ספר קריאה של כיתה {כיתה} בהנאה");
   await page.click("#kpSave");
   d = await stored(page);
@@ -114,6 +120,7 @@ test("an edited objective kept in her bank is found for a boy and written for hi
   const m0 = bb.locator(".ob").first().locator("[data-om]").first();
   await m0.fill("קריאה משותפת עם יואב בספר שהוא בחר, 10 דקות ביום");
   await bb.locator(".ob").first().locator("[data-mkeep]").first().click();
+  await keepOpen(page);
   // A word the dialog did not know: she corrects the girl's text.
   assert.equal(await page.inputValue("#kpF"), "קריאה משותפת עם {שם} בספר שהיא בחר, 10 דקות ביום");
   await page.fill("#kpF", "קריאה משותפת עם {שם} בספר שהיא בחרה, 10 דקות ביום");
@@ -134,6 +141,7 @@ test("an edited objective kept in her bank is found for a boy and written for hi
   await page.fill("#bankQ", "");
   await page.selectOption("#bankK", "str");
   await page.locator("#bankList [data-bedit]").click();
+  await keepOpen(page);
   await page.fill("#kpM", "{שם} עוזר לחברים שלו בכיתה ובהפסקה");
   await page.fill("#kpF", "{שם} עוזרת לחברים שלה בכיתה ובהפסקה");
   await page.click("#kpSave");
