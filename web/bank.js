@@ -309,7 +309,8 @@ var Core = (function (Core) {
   // the words around it (`before` and `after` as the text stands so far).
   function agrees(hit, before, after, masc) {
     var w = hit.w, prev = lastWord(before), next = firstWord(after);
-    var subj = !prev || known(before, masc);
+    // Right after the pupil, a word of the pupil or where a sentence starts.
+    var subj = !prev || /[.!?;:\n]\s*$/.test(before) || known(before, masc);
     // Words that are mostly something else for a boy ("מספר המילים", "בוחן
     // שבועי") count only before a preposition that makes them verbs:
     // "שומר על", "בוחן את", "יוצא מהכיתה".
@@ -590,6 +591,7 @@ var Core = (function (Core) {
     var x = Core.bankEntry(entry);
     if (!x) return { items: list };
     var n = typeof at === "number" && at >= 0 ? Math.min(Math.floor(at), list.length) : list.length;
+    for (var i = 0; i < list.length; i++) if (list[i].id === x.id) x.id = Core.uid();
     list.splice(n, 0, x);
     // The entry takes its place back; should the same wording have been kept
     // again meanwhile, the one earlier in the list stays.
@@ -643,12 +645,29 @@ var Core = (function (Core) {
   var NO_BANK = "בקובץ הזה אין מאגר ניסוחים.";
   var EMPTY = "המאגר שבקובץ ריק: אין בו ניסוח שאפשר להוסיף.";
 
+  // Whether the text takes more than FILE_MAX bytes in UTF-8 (as the file
+  // on disk did).
+  function tooBig(t) {
+    if (t.length > FILE_MAX) return true;
+    if (t.length * 3 <= FILE_MAX) return false;
+    var n = 0;
+    for (var i = 0; i < t.length; i++) {
+      var c = t.charCodeAt(i);
+      if (c < 0x80) n += 1;
+      else if (c < 0x800) n += 2;
+      else if (c >= 0xD800 && c < 0xDC00) { n += 4; i++; } // a surrogate pair
+      else n += 3;
+      if (n > FILE_MAX) return true;
+    }
+    return false;
+  }
+
   function importText(bank, text) {
     var list = copyList(bank);
     var res = { bank: { items: list }, added: 0, present: 0, left: 0, error: null };
     try {
       if (typeof text !== "string") { res.error = NOT_JSON; return res; }
-      if (text.length > FILE_MAX) { res.error = TOO_BIG; return res; }
+      if (tooBig(text)) { res.error = TOO_BIG; return res; }
       var d;
       try { d = JSON.parse(text); } catch (e) { res.error = NOT_JSON; return res; }
       if (!isObj(d)) { res.error = NOT_JSON; return res; }

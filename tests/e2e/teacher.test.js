@@ -15,13 +15,11 @@ before(async () => { app = await h.startApp(); app.accept(); browser = await h.l
 after(async () => { if (browser) await browser.close(); if (app) await app.stop(); });
 
 const plan = (page) => page.evaluate(() => JSON.parse(JSON.stringify(Editor.plan())));
-// The plans, the current plan and the settings as stored (the teacher's bank
-// is stored apart from the saves of plans).
-const noBank = (d) => JSON.stringify(Object.assign({}, d, { bank: undefined }));
 async function stored(page) {
   await page.waitForTimeout(50);
-  const want = await page.evaluate(() => Editor.data());
-  return h.waitData(app, (d) => noBank(d) === noBank(want), 4000);
+  const want = await page.evaluate(() => JSON.stringify(Editor.data()));
+  // A bank the window never changed is not written: the data holds none.
+  return h.waitData(app, (d) => JSON.stringify(Object.assign({}, d, { bank: d.bank || { items: [] } })) === want, 4000);
 }
 const areaBlk = (page, k) => page.locator("#areas .area").nth(k);
 

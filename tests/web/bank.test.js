@@ -307,6 +307,7 @@ test("import: hostile or wrong files are refused with a Hebrew sentence and the 
     ["deep nesting", '{"bank":{"items":[' + deep + "]}}"],
     ["deep nesting as the bank", '{"bank":' + deep + "}"],
     ["larger than 20 MB", JSON.stringify({ bank: { items: [E("str", "x".repeat(21 * 1024 * 1024))] } })],
+    ["larger than 20 MB in Hebrew letters (two bytes each)", JSON.stringify({ bank: { items: [E("str", "ש".repeat(11 * 1024 * 1024))] } })],
   ];
   for (const [what, text] of rows) {
     const r = B.importText(mine, text);
