@@ -234,12 +234,14 @@ var Core = (function (Core) {
         var o = map[stem];
         // ב, ל, מ and כ go only before a possessive or pronoun ending
         // ("בעבודתו", "למענה"), never before a verb ("בעבר").
-        if (t === 1 && !own(masc ? stem : o, masc ? o : stem)) continue;
+        if (t === 1 && !own(masc ? stem : o, masc ? o : stem) && !PUPIL_NOUN[stem]) continue;
         return { pre: p, w: stem, other: o };
       }
     }
     return null;
   }
+  // The nouns that name the pupil take a preposition too: "לתלמידה".
+  var PUPIL_NOUN = { "תלמיד": 1, "תלמידה": 1, "ילד": 1, "ילדה": 1 };
   function own(m, f) {
     return m.length >= 2 && f.length >= 2 && m.charAt(m.length - 1) === "ו" && f.charAt(f.length - 1) === "ה";
   }
@@ -273,8 +275,9 @@ var Core = (function (Core) {
         var nm = names[i];
         list = pass(list, nameRe(nm), function (m, at, before) {
           if (m[1] && (nm.length < 3 || NAME_WORDS[m[1] + nm])) return null;
-          // A name that is a common word ("לי", "עד") only where a sentence starts.
-          if (!m[1] && NAME_BARE[nm] && /\S/.test(before) && !/[.!?;:,\n]\s*$/.test(before)) return null;
+          // A name that is a common word ("לי", "עד") or of two letters
+          // ("בת" of "בת שבע") only where a sentence starts.
+          if (!m[1] && (NAME_BARE[nm] || nm.length < 3) && /\S/.test(before) && !/[.!?;:,\n]\s*$/.test(before)) return null;
           res.name = true;
           return m[1] + F_NAME;
         });

@@ -46,6 +46,9 @@ test("a text written for a girl or a boy becomes a template: name, grade and the
     // A name that is also a word is the name only where a sentence starts.
     [{ g: "f", name: "לי", grade: "" }, "לי קוראת יפה, ונראה לי שהיא מתקדמת.",
       "{שם} [קורא|קוראת] יפה, ונראה לי [שהוא|שהיא] [מתקדם|מתקדמת]."],
+    // The grade written otherwise than in the plan; the pupil's noun with a preposition.
+    [{ g: "m", name: "", grade: "יא" }, "תלמיד כיתה י״א. לתלמיד ניתן זמן נוסף, ובכיתה יב יקרא בשטף.",
+      "[תלמיד|תלמידה] כיתה {כיתה}. [לתלמיד|לתלמידה] ניתן זמן נוסף, ובכיתה יב [יקרא|תקרא] בשטף."],
     // The alternatives and fields already written stay as they are.
     [girl, "{שם} [כותב|כותבת] בכיתה {כיתה} ושואלת.", "{שם} [כותב|כותבת] בכיתה {כיתה} [ושואל|ושואלת]."],
   ];
