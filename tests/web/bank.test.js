@@ -56,6 +56,7 @@ test("a text written for a girl or a boy becomes a template: name, grade and the
     const r = B.template(text, s);
     assert.equal(r.t, want, text);
     assert.equal(r.name, want.includes("{שם}") && !text.includes("{שם}"), "name found: " + text);
+    assert.equal(r.grade, want.includes("{כיתה}") && !text.includes("{כיתה}"), "grade found: " + text);
   }
   const r = B.template(rows[1][1], girl);
   assert.equal(r.grade, true);
