@@ -228,8 +228,11 @@ var Core = (function (Core) {
     for (var t = 0; t < tries.length; t++) {
       for (var i = 0; i < tries[t].length; i++) {
         var p = tries[t][i];
-        if (w.length - p.length < 2 || w.lastIndexOf(p, 0) !== 0) continue;
+        if (w.lastIndexOf(p, 0) !== 0) continue;
         var stem = w.slice(p.length);
+        // A short stem after a prefix is too often a word of its own: "מידה"
+        // is a measure, not "מ" and "ידה". Only a pronoun ("ולה") may be short.
+        if (stem.length < (t === 1 ? 4 : 3) && !(t === 0 && PRONOUNS[stem])) continue;
         if (!map[stem]) continue;
         var o = map[stem];
         // ב, ל, מ and כ go only before a possessive or pronoun ending
