@@ -348,6 +348,13 @@ var Core = (function (Core) {
     // "כמה זמן תיקח משימה".
     if (!masc && w.charAt(0) === "ת" && hit.other.charAt(0) === "י" && w.slice(1) === hit.other.slice(1) &&
         !hit.pre && !subj && nounish(next, masc) && !mentioned(before, masc)) return false;
+    // A verb with the relative ש after a noun may agree with that noun
+    // ("לבוחן שכותב"): taken only when the noun cannot be its subject, a
+    // feminine-looking noun before a masculine verb ("הוראה שקיבל").
+    if ((hit.pre === "ש" || hit.pre === "וש") && !subj && !PRONOUNS[w]) {
+      var pw = prev.replace(/[^\u05D0-\u05EA]+/g, "");
+      if (pw === prev && nounish(pw, masc) && (masc ? !/[הת]$/.test(pw) : /[הת]$/.test(pw))) return false;
+    }
     // A feminine form right after a noun ending in ה or ת most likely
     // describes that noun ("משימה עצמאית"); not after "לעיתים קרובות".
     if (!masc && !hit.pre && !PRONOUNS[w] && !own(hit.other, w) && !subj && prev.length > 2 &&
