@@ -72,7 +72,7 @@ test("texts with nothing of the pupil, and words that only look gendered, stay e
     [boy, "בעבר ניתנה עזרה. מספר המילים בדקה נמוך. באותו יום נערך בוחן, והקושי הוא בהבנה."],
     [boy, "לאור הקשיים, שיחה עם ההורים בכיתה ה׳ ובשכבה."],
     // A relative verb after a masculine noun agrees with that noun.
-    [boy, "הכתבת התשובות לבוחן שכותב אותן, ולמורה שבודק."],
+    [boy, "הכתבת התשובות לבוחן שכותב אותן, ולחבר שבודק."],
     // A grade not after a word that names a class, and a name inside a word.
     [{ g: "f", name: "אור", grade: "ה׳" }, "לאור הקשיים ובעזרת ה' נמשיך; האורות בכיתה דולקים."],
     [{ g: "m", name: "", grade: "" }, "משימה, מחברת, תשובה, שאלה, הוראה ותוכנית."],
