@@ -228,18 +228,23 @@ var Core = (function (Core) {
     for (var t = 0; t < tries.length; t++) {
       for (var i = 0; i < tries[t].length; i++) {
         var p = tries[t][i];
-        if (w.length - p.length < 2 || w.lastIndexOf(p, 0) !== 0) continue;
+        if (w.lastIndexOf(p, 0) !== 0) continue;
         var stem = w.slice(p.length);
+        // A short stem after a prefix is too often a word of its own: "מידה"
+        // is a measure, not "מ" and "ידה". Only a pronoun ("ולה") may be short.
+        if (stem.length < (t === 1 ? 4 : 3) && !(t === 0 && PRONOUNS[stem])) continue;
         if (!map[stem]) continue;
         var o = map[stem];
         // ב, ל, מ and כ go only before a possessive or pronoun ending
         // ("בעבודתו", "למענה"), never before a verb ("בעבר").
-        if (t === 1 && !own(masc ? stem : o, masc ? o : stem)) continue;
+        if (t === 1 && !own(masc ? stem : o, masc ? o : stem) && !PUPIL_NOUN[stem]) continue;
         return { pre: p, w: stem, other: o };
       }
     }
     return null;
   }
+  // The nouns that name the pupil take a preposition too: "לתלמידה".
+  var PUPIL_NOUN = { "תלמיד": 1, "תלמידה": 1, "ילד": 1, "ילדה": 1 };
   function own(m, f) {
     return m.length >= 2 && f.length >= 2 && m.charAt(m.length - 1) === "ו" && f.charAt(f.length - 1) === "ה";
   }
@@ -273,8 +278,9 @@ var Core = (function (Core) {
         var nm = names[i];
         list = pass(list, nameRe(nm), function (m, at, before) {
           if (m[1] && (nm.length < 3 || NAME_WORDS[m[1] + nm])) return null;
-          // A name that is a common word ("לי", "עד") only where a sentence starts.
-          if (!m[1] && NAME_BARE[nm] && /\S/.test(before) && !/[.!?;:,\n]\s*$/.test(before)) return null;
+          // A name that is a common word ("לי", "עד") or of two letters
+          // ("בת" of "בת שבע") only where a sentence starts.
+          if (!m[1] && (NAME_BARE[nm] || nm.length < 3) && /\S/.test(before) && !/[.!?;:,\n]\s*$/.test(before)) return null;
           res.name = true;
           return m[1] + F_NAME;
         });
@@ -309,7 +315,8 @@ var Core = (function (Core) {
   // the words around it (`before` and `after` as the text stands so far).
   function agrees(hit, before, after, masc) {
     var w = hit.w, prev = lastWord(before), next = firstWord(after);
-    var subj = !prev || known(before, masc);
+    // Right after the pupil, a word of the pupil or where a sentence starts.
+    var subj = !prev || /[.!?;:\n]\s*$/.test(before) || known(before, masc);
     // Words that are mostly something else for a boy ("מספר המילים", "בוחן
     // שבועי") count only before a preposition that makes them verbs:
     // "שומר על", "בוחן את", "יוצא מהכיתה".
@@ -341,6 +348,13 @@ var Core = (function (Core) {
     // "כמה זמן תיקח משימה".
     if (!masc && w.charAt(0) === "ת" && hit.other.charAt(0) === "י" && w.slice(1) === hit.other.slice(1) &&
         !hit.pre && !subj && nounish(next, masc) && !mentioned(before, masc)) return false;
+    // A verb with the relative ש after a noun may agree with that noun
+    // ("לבוחן שכותב"): taken only when the noun cannot be its subject, a
+    // feminine-looking noun before a masculine verb ("הוראה שקיבל").
+    if ((hit.pre === "ש" || hit.pre === "וש") && !subj && !PRONOUNS[w]) {
+      var pw = prev.replace(/[^\u05D0-\u05EA]+/g, "");
+      if (pw === prev && nounish(pw, masc) && (masc ? !/[הת]$/.test(pw) : /[הת]$/.test(pw))) return false;
+    }
     // A feminine form right after a noun ending in ה or ת most likely
     // describes that noun ("משימה עצמאית"); not after "לעיתים קרובות".
     if (!masc && !hit.pre && !PRONOUNS[w] && !own(hit.other, w) && !subj && prev.length > 2 &&
@@ -590,6 +604,7 @@ var Core = (function (Core) {
     var x = Core.bankEntry(entry);
     if (!x) return { items: list };
     var n = typeof at === "number" && at >= 0 ? Math.min(Math.floor(at), list.length) : list.length;
+    for (var i = 0; i < list.length; i++) if (list[i].id === x.id) x.id = Core.uid();
     list.splice(n, 0, x);
     // The entry takes its place back; should the same wording have been kept
     // again meanwhile, the one earlier in the list stays.
@@ -643,12 +658,29 @@ var Core = (function (Core) {
   var NO_BANK = "בקובץ הזה אין מאגר ניסוחים.";
   var EMPTY = "המאגר שבקובץ ריק: אין בו ניסוח שאפשר להוסיף.";
 
+  // Whether the text takes more than FILE_MAX bytes in UTF-8 (as the file
+  // on disk did).
+  function tooBig(t) {
+    if (t.length > FILE_MAX) return true;
+    if (t.length * 3 <= FILE_MAX) return false;
+    var n = 0;
+    for (var i = 0; i < t.length; i++) {
+      var c = t.charCodeAt(i);
+      if (c < 0x80) n += 1;
+      else if (c < 0x800) n += 2;
+      else if (c >= 0xD800 && c < 0xDC00) { n += 4; i++; } // a surrogate pair
+      else n += 3;
+      if (n > FILE_MAX) return true;
+    }
+    return false;
+  }
+
   function importText(bank, text) {
     var list = copyList(bank);
     var res = { bank: { items: list }, added: 0, present: 0, left: 0, error: null };
     try {
       if (typeof text !== "string") { res.error = NOT_JSON; return res; }
-      if (text.length > FILE_MAX) { res.error = TOO_BIG; return res; }
+      if (tooBig(text)) { res.error = TOO_BIG; return res; }
       var d;
       try { d = JSON.parse(text); } catch (e) { res.error = NOT_JSON; return res; }
       if (!isObj(d)) { res.error = NOT_JSON; return res; }

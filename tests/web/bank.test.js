@@ -46,6 +46,9 @@ test("a text written for a girl or a boy becomes a template: name, grade and the
     // A name that is also a word is the name only where a sentence starts.
     [{ g: "f", name: "לי", grade: "" }, "לי קוראת יפה, ונראה לי שהיא מתקדמת.",
       "{שם} [קורא|קוראת] יפה, ונראה לי [שהוא|שהיא] [מתקדם|מתקדמת]."],
+    // The grade written otherwise than in the plan; the pupil's noun with a preposition.
+    [{ g: "m", name: "", grade: "יא" }, "תלמיד כיתה י״א. לתלמיד ניתן זמן נוסף, ובכיתה יב יקרא בשטף.",
+      "[תלמיד|תלמידה] כיתה {כיתה}. [לתלמיד|לתלמידה] ניתן זמן נוסף, ובכיתה יב [יקרא|תקרא] בשטף."],
     // The alternatives and fields already written stay as they are.
     [girl, "{שם} [כותב|כותבת] בכיתה {כיתה} ושואלת.", "{שם} [כותב|כותבת] בכיתה {כיתה} [ושואל|ושואלת]."],
   ];
@@ -53,6 +56,7 @@ test("a text written for a girl or a boy becomes a template: name, grade and the
     const r = B.template(text, s);
     assert.equal(r.t, want, text);
     assert.equal(r.name, want.includes("{שם}") && !text.includes("{שם}"), "name found: " + text);
+    assert.equal(r.grade, want.includes("{כיתה}") && !text.includes("{כיתה}"), "grade found: " + text);
   }
   const r = B.template(rows[1][1], girl);
   assert.equal(r.grade, true);
@@ -67,6 +71,8 @@ test("texts with nothing of the pupil, and words that only look gendered, stay e
     [girl, "הכתיבה היא הקושי המרכזי, והעבודה עצמה ארוכה."],
     [boy, "בעבר ניתנה עזרה. מספר המילים בדקה נמוך. באותו יום נערך בוחן, והקושי הוא בהבנה."],
     [boy, "לאור הקשיים, שיחה עם ההורים בכיתה ה׳ ובשכבה."],
+    // A relative verb after a masculine noun agrees with that noun.
+    [boy, "הכתבת התשובות לבוחן שכותב אותן, ולחבר שבודק."],
     // A grade not after a word that names a class, and a name inside a word.
     [{ g: "f", name: "אור", grade: "ה׳" }, "לאור הקשיים ובעזרת ה' נמשיך; האורות בכיתה דולקים."],
     [{ g: "m", name: "", grade: "" }, "משימה, מחברת, תשובה, שאלה, הוראה ותוכנית."],
@@ -307,6 +313,7 @@ test("import: hostile or wrong files are refused with a Hebrew sentence and the 
     ["deep nesting", '{"bank":{"items":[' + deep + "]}}"],
     ["deep nesting as the bank", '{"bank":' + deep + "}"],
     ["larger than 20 MB", JSON.stringify({ bank: { items: [E("str", "x".repeat(21 * 1024 * 1024))] } })],
+    ["larger than 20 MB in Hebrew letters (two bytes each)", JSON.stringify({ bank: { items: [E("str", "ש".repeat(11 * 1024 * 1024))] } })],
   ];
   for (const [what, text] of rows) {
     const r = B.importText(mine, text);
