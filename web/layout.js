@@ -71,6 +71,9 @@ var Core = (function (Core, LIB) {
     ".nw{white-space:nowrap}",
     // The head of an area (heading, baseline, goal) stays with the table's first rows.
     ".ah{break-inside:avoid;page-break-inside:avoid;break-after:avoid;page-break-after:avoid}",
+    // An area without objectives has nothing to stay with: what follows it may
+    // start a page, so that its own head need not break.
+    ".ah.ae{break-after:auto;page-break-after:auto}",
     ".off{font-size:10pt;margin-bottom:4mm}",
     ".off div{margin-bottom:1mm}",
     ".off b{color:#0b1d49}",
@@ -181,7 +184,7 @@ var Core = (function (Core, LIB) {
       return (w ? '<th style="width:' + w + '%">' : "<th>") + e(t) + "</th>";
     }).join("");
     c.areas.forEach(function (a) {
-      h.push('<div class="ar"><div class="ah"><h2>' + e(a.title) + "</h2>");
+      h.push('<div class="ar"><div class="ah' + (a.rows.length ? "" : " ae") + '"><h2>' + e(a.title) + "</h2>");
       [a.base, a.goal].forEach(function (bx) {
         h.push('<div class="bx"><span class="l">' + e(bx[0]) + "</span>" + et(bx[1]) + "</div>");
       });
@@ -396,6 +399,7 @@ var Core = (function (Core, LIB) {
       ".ip .bx .l{display:block;font-weight:bold;color:#1f5f8b}",
       ".bx ul{margin:1mm 0 0;padding:0 5mm 0 0}",
       ".ah{break-inside:avoid;page-break-inside:avoid;break-after:avoid;page-break-after:avoid}",
+      ".ah.ae{break-after:auto;page-break-after:auto}",
       ".po{margin:0 0 2mm;padding:0 6mm 0 0}",
       ".po li{margin-bottom:2.5mm;break-inside:avoid;page-break-inside:avoid}",
       ".po .w{font-size:9.5pt}",
@@ -426,7 +430,7 @@ var Core = (function (Core, LIB) {
         c.strengths[1].map(function (t) { return "<li>" + e(t) + "</li>"; }).join("") + "</ul></div>");
     }
     c.areas.forEach(function (a) {
-      h.push('<div class="ar"><div class="ah"><h2>' + e(a.title) + '</h2><div class="bx"><span class="l">' + e(a.goal[0]) + "</span>" +
+      h.push('<div class="ar"><div class="ah' + (a.objs.length ? "" : " ae") + '"><h2>' + e(a.title) + '</h2><div class="bx"><span class="l">' + e(a.goal[0]) + "</span>" +
         et(a.goal[1]) + "</div></div>");
       if (a.objs.length) {
         h.push('<ol class="po">' + a.objs.map(function (o) {

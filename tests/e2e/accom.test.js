@@ -194,3 +194,66 @@ test("choose accommodations, write one, see them in the preview, the PDF and the
   assert.deepEqual(page.errors, [], "no script errors");
   await page.context().close();
 });
+
+// The full plan with accommodations whose first items carry a marker word,
+// after a last area (one without objectives, so nothing before the section
+// is kept together) whose baseline of n lines moves them down the page.
+function sweepPlan(n) {
+  const f = JSON.parse(JSON.stringify(FULL));
+  const last = f.student.areas[f.student.areas.length - 1];
+  assert.equal(last.objs.length, 0);
+  Object.assign(last, { baseAuto: false, base: Array.from({ length: n + 1 }, (_, i) => "שורה " + (i + 1) + " של קו הבסיס.").join("\n") });
+  f.student.acc = [
+    { g: "teach", t: "ראשוןבהוראה הושבה ליד המורה בשיעורים שבהם יש הסבר ארוך על הלוח." }, { lib: "ac17", g: "teach" }, { lib: "ac18", g: "teach" },
+    { g: "test", t: "ראשוןבבחינות תוספת זמן של 25% בבחינות ובבחנים, בחדר נפרד ושקט.", subj: SUBJ }, { lib: "ac2", g: "test" }, { lib: "ac4", g: "test" },
+  ];
+  return { student: f.student, wide: true, set: Object.assign({}, f.set, { tpl: "std" }) };
+}
+// Which page holds each text, in each file's pages.
+const pageOf = (pages, t) => pages.findIndex((p) => p.includes(t));
+const flat = (s) => s.replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, " ").replace(/\s+/g, " ");
+
+test("wherever the accommodations fall, each heading is printed on the page of its first item, in print and in Word", async () => {
+  const R = require(path.join(h.ROOT, "tools", "render-layouts.js"));
+  const { Core } = require(path.join(h.ROOT, "tests", "web", "load.js"));
+  const page = await browser.newPage();
+  const steps = [];
+  for (let n = 0; n <= 40; n++) steps.push(n);
+  const heads = new Set();
+  for (const n of steps) {
+    await page.setContent(R.kitPage(sweepPlan(n)), { waitUntil: "load" });
+    const pdf = path.join(tmp, "sweep-" + n + ".pdf");
+    await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+    const pages = pdfText(pdf).split("\f").map(flat);
+    const at = [pageOf(pages, "התאמות בדרכי הוראה והיבחנות"), pageOf(pages, "ראשוןבהוראה"),
+      pageOf(pages, "התאמות בדרכי ההיבחנות"), pageOf(pages, "ראשוןבבחינות")];
+    assert.ok(at.every((k) => k >= 0) && at[0] === at[1] && at[2] === at[3], `print, ${n} lines: pages ${at.map((k) => k + 1)}`);
+    heads.add(at[0]).add(at[2]);
+  }
+  await page.close();
+  assert.ok(heads.size >= 2, "the sweep crosses a page end");
+
+  // The same in Word, through the writer and LibreOffice (one run for all files).
+  const tool = ["ci", "release", "docx"].map((d) => path.join(process.env.PRAVIK_BUILD_DIR || path.join(h.ROOT, "build", d), "src", "docx", "pravik-docx"))
+    .find((p) => fs.existsSync(p));
+  assert.ok(tool, "the Word writer is built");
+  const files = steps.map((n) => {
+    const inp = sweepPlan(n), file = path.join(tmp, "wsweep-" + n + ".docx");
+    fs.writeFileSync(file, execFileSync(tool, [], { input: JSON.stringify(Core.docx(inp.student, inp.wide, inp.set)), maxBuffer: 64 << 20 }));
+    return file;
+  });
+  const out = path.join(tmp, "wsweep");
+  execFileSync("soffice", ["-env:UserInstallation=file://" + path.join(tmp, "lo"), "--headless", "--norestore", "--infilter=MS Word 2007 XML",
+    "--convert-to", "pdf", "--outdir", out, ...files], { stdio: "ignore", timeout: 600000 });
+  const wheads = new Set();
+  for (const f of files) {
+    const pdf = path.join(out, path.basename(f, ".docx") + ".pdf");
+    assert.ok(fs.existsSync(pdf), "LibreOffice wrote " + pdf);
+    const pages = pdfText(pdf).split("\f").map(flat);
+    const at = [pageOf(pages, "התאמות בדרכי הוראה והיבחנות"), pageOf(pages, "ראשוןבהוראה"),
+      pageOf(pages, "התאמות בדרכי ההיבחנות"), pageOf(pages, "ראשוןבבחינות")];
+    assert.ok(at.every((k) => k >= 0) && at[0] === at[1] && at[2] === at[3], `Word, ${path.basename(f)}: pages ${at.map((k) => k + 1)}`);
+    wheads.add(at[0]).add(at[2]);
+  }
+  assert.ok(wheads.size >= 2, "the Word sweep crosses a page end");
+});
