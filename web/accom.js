@@ -59,7 +59,7 @@ var Accom = (function () {
   function groupHtml(gr, s, keep) {
     var items = s.acc.filter(function (a) { return a.g === gr.k; });
     var hid = "acg-" + gr.k;
-    var open = keep && Object.prototype.hasOwnProperty.call(keep.open, gr.k) ? keep.open[gr.k] : !items.length;
+    var open = !!keep && Object.prototype.hasOwnProperty.call(keep.open, gr.k) && keep.open[gr.k];
     return '<div class="acg" data-acg="' + gr.k + '" role="group" aria-labelledby="' + hid + '">' +
       '<h3 id="' + hid + '">' + esc(gr.n) + (items.length ? " <small>(" + items.length + ")</small>" : "") + "</h3>" +
       (items.length ? '<ol class="acl">' + items.map(function (a, i) { return itemHtml(a, i, items.length, s); }).join("") + "</ol>" :

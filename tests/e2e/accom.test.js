@@ -82,9 +82,11 @@ test("choose accommodations, write one, see them in the preview, the PDF and the
   app.writeData({ v: 1, students: [FULL.student], cur: FULL.student.id, set: Object.assign({}, FULL.set, { tpl: "std" }) });
   let page = await h.openMain(browser, app);
 
-  // The section list jumps to the section; with nothing chosen both lists are open.
+  // The section list jumps to the section; the library's lists open on demand.
   await page.click('#secs [data-jump="ac"]');
-  assert.deepEqual(await page.$$eval("#acSec [data-acpick]", (l) => l.map((d) => d.open)), [true, true]);
+  assert.deepEqual(await page.$$eval("#acSec [data-acpick]", (l) => l.map((d) => d.open)), [false, false]);
+  await page.click('#acSec [data-acpick="teach"] summary');
+  await page.click('#acSec [data-acpick="test"] summary');
   assert.equal(await page.locator('#acSec [data-acg="teach"] [data-acadd]').count(), LIB.ACC.filter((a) => a.g === "teach").length);
 
   // The search narrows the chips; choosing one takes it out of the list.
@@ -141,7 +143,9 @@ test("choose accommodations, write one, see them in the preview, the PDF and the
   // The section in both themes, looked at.
   await page.evaluate(() => { document.getElementById("toast").hidden = true; });
   await page.setViewportSize({ width: 1400, height: 2000 });
-  await page.click('#acSec [data-acpick="test"] summary');
+  // The teaching list folded, the tests' list open.
+  await page.click('#acSec [data-acpick="teach"] summary');
+  assert.deepEqual(await page.$$eval("#acSec [data-acpick]", (l) => l.map((d) => d.open)), [false, true]);
   await page.locator("#acSec").scrollIntoViewIfNeeded();
   assert.deepEqual(await h.axe(page, "accommodations"), []);
   await page.locator("#acSec").screenshot({ path: path.join(h.ARTIFACTS, "accom-section-dark.png") });
