@@ -144,7 +144,8 @@ test("choose accommodations, write one, see them in the preview, the PDF and the
   await page.evaluate(() => { document.getElementById("toast").hidden = true; });
   await page.setViewportSize({ width: 1400, height: 2000 });
   // The teaching list folded, the tests' list open.
-  await page.click('#acSec [data-acpick="teach"] summary');
+  // (drawn again for the other gender, both lists are folded)
+  await page.click('#acSec [data-acpick="test"] summary');
   assert.deepEqual(await page.$$eval("#acSec [data-acpick]", (l) => l.map((d) => d.open)), [false, true]);
   await page.locator("#acSec").scrollIntoViewIfNeeded();
   assert.deepEqual(await h.axe(page, "accommodations"), []);
