@@ -81,7 +81,7 @@ test("the library's accommodations: stored ids in place, both groups, well-forme
   // What the teacher sees for each.
   assert.equal(Core.g(lib("ac2").t, BOY), "הקראת השאלות בקול, והקראה חוזרת כשהוא מבקש.");
   assert.equal(Core.g(lib("ac2").t, GIRL), "הקראת השאלות בקול, והקראה חוזרת כשהיא מבקשת.");
-  assert.equal(Core.g(lib("ac8").t, GIRL), "הכתבת תשובותיה לבוחן שכותב אותן, או הקלדתן במחשב.");
+  assert.equal(Core.g(lib("ac8").t, GIRL), "הכתבת תשובותיה למבוגר שכותב אותן, או הקלדתן במחשב.");
   assert.equal(Core.g(lib("ac17").t, BOY), "מתן הוראות אחת-אחת, בעל פה ובכתב, ובדיקה שהוא הבין לפני תחילת העבודה.");
   assert.equal(lib("ac1").t, "תוספת זמן של 25% בבחינות ובבחנים.");
 });
