@@ -262,6 +262,56 @@ var Core = (function (LIB) {
     return typeof v === "string" && has(CMTE, v) ? v : "";
   }
 
+  // ------------------------------------------------- the accommodations
+
+  // The accommodations of a plan, in teaching and in tests: each item a
+  // template text (the library's when chosen from LIB.ACC, editable), the
+  // library entry it came from, and the subjects it applies to ("" = all).
+  var ACC_MAX = 30;
+  var ACC_TITLE = "התאמות בדרכי הוראה והיבחנות";
+  var ACC_GROUPS = [
+    { k: "teach", n: "התאמות בדרכי ההוראה" },
+    { k: "test", n: "התאמות בדרכי ההיבחנות" }
+  ];
+
+  function accLib(id) {
+    return typeof id === "string" && id ? byId(LIB.ACC, id) : null;
+  }
+
+  // One item, or null when it says nothing: an empty text without a known
+  // library entry. An empty text with one takes the library's text.
+  function accItem(v) {
+    if (!isObj(v)) return null;
+    var L = accLib(v.lib);
+    var t = str(v.t, 300);
+    if (!t.trim()) {
+      if (!L) return null;
+      t = str(L.t, 300);
+    }
+    return {
+      id: str(v.id, 40) || uid(),
+      g: v.g === "test" ? "test" : "teach",
+      lib: L ? L.id : "",
+      t: t,
+      subj: str(v.subj, 120)
+    };
+  }
+
+  // The first 30 items that say something; an id already used in the list
+  // gets a new one, so that every item can be found by its id.
+  function accList(v) {
+    var out = [], seen = Object.create(null);
+    if (!Array.isArray(v)) return out;
+    for (var i = 0; i < v.length && out.length < ACC_MAX; i++) {
+      var a = accItem(v[i]);
+      if (!a) continue;
+      while (has(seen, a.id)) a.id = uid();
+      seen[a.id] = true;
+      out.push(a);
+    }
+    return out;
+  }
+
   function student(v) {
     var o = isObj(v) ? v : {};
     var i, n, list;
@@ -308,6 +358,8 @@ var Core = (function (LIB) {
       // The closing page of the integrative form.
       cNotes: str(o.cNotes, 2000),
       cRecs: str(o.cRecs, 2000),
+      // The accommodations in teaching and in tests.
+      acc: accList(o.acc),
       staff: sf,
       areas: ar,
       ts: ts,
@@ -1187,6 +1239,11 @@ var Core = (function (LIB) {
     GRADES: GRADES,
     CMTE: CMTE,
     idCheck: idCheck,
+    ACC_MAX: ACC_MAX,
+    ACC_TITLE: ACC_TITLE,
+    ACC_GROUPS: ACC_GROUPS,
+    accLib: accLib,
+    accItem: accItem,
     str: str,
     // the plan's year
     STATUS: STATUS,

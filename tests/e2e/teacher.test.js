@@ -50,11 +50,11 @@ test("a full plan at a glance: drawn as it comes into view, folded to heading li
   assert.deepEqual(await page.locator("#areas [data-asum]").first().textContent(), "3 חוזקות · 3 קשיים · 12 יעדים");
   assert.equal((await page.locator("#areas .area h3").nth(4).textContent()).trim(), `${L[4][0]} 5. ${L[4][1]}`);
 
-  // The section list: details, staff, every area in plan order and the review
-  // meetings; it jumps and stays in view.
+  // The section list: details, staff, every area in plan order, the
+  // accommodations and the review meetings; it jumps and stays in view.
   const nav = page.locator("#secs button");
   assert.deepEqual((await nav.allTextContents()).map((t) => t.trim()),
-    ["👤 פרטים", "👥 צוות"].concat(L.map((d, k) => `${d[0]} ${k + 1}. ${d[1]}`), ["🗓 פגישות הערכה"]));
+    ["👤 פרטים", "👥 צוות"].concat(L.map((d, k) => `${d[0]} ${k + 1}. ${d[1]}`), ["🧩 התאמות", "🗓 פגישות הערכה"]));
   await nav.nth(2 + 8).click();
   await page.waitForTimeout(150);
   const head = await areaBlk(page, 8).locator(".ah").boundingBox();

@@ -160,6 +160,7 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   await page.waitForFunction(() => document.querySelectorAll('#rvSec [data-rvkind="end"] [data-asumm]').length === 2);
   assert.equal(await end.locator("[data-asumm]").first().inputValue(), "השנה נועה הגיעה לקריאה שוטפת.");
   await quiet(page);
+  await page.evaluate(() => document.getElementById("rvSec").scrollIntoView());
   await h.shot(page, "year-meetings", { clip: await page.locator("#rvSec").boundingBox() });
   await end.locator("[data-rvrm]").click();
   d = await h.waitData(app, (x) => x.students[0].reviews.length === 1 && x.students[0].reviews[0].decisions.length > 5);

@@ -10,7 +10,7 @@ const Core = require(path.join(SRC, "web", "core.js"));
 const KEYS = {
   doc: ["v", "students", "cur", "set", "bank"],
   student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes",
-    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts",
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "acc", "staff", "areas", "ts",
     "reviews", "prev"],
   staff: ["id", "role", "label", "name"],
   area: ["id", "d", "str", "dif", "ostr", "odif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs", "summary"],
