@@ -8,12 +8,10 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
 const h = require("./helpers/app.js");
 
-const CHROMIUM = process.env.PRAVIK_CHROMIUM || "/usr/bin/chromium";
 const LIB = require(path.join(h.ROOT, "web/lib.js"));
 const FULL = JSON.parse(fs.readFileSync(path.join(h.ROOT, "tests/fixtures/plans/full.json"), "utf8")); // נועה לוי, a girl
 const girl = (id) => LIB.ACC.find((a) => a.id === id).t.replace(/\[([^|\]]*)\|([^\]]*)\]/g, "$2");
@@ -22,28 +20,11 @@ const OWN = "בחינה בחדר המחשבים עם תוכנת הקראה.";
 const SUBJ = "מתמטיקה, אנגלית";
 
 let app, browser, docs, tmp;
-before(async () => {
-  app = await h.startApp();
-  app.accept();
-  docs = path.join(app.home, "Documents", "Pravik");
-  fs.mkdirSync(path.join(app.home, "Documents"), { recursive: true });
-  // Windows are only noted; a PDF request goes to the real headless chromium.
-  const fake = path.join(app.home, "fake-browser.sh");
-  fs.writeFileSync(fake, `#!/bin/sh\necho "$@" >> "$0.log"\ncase "$*" in *--print-to-pdf=*) exec '${CHROMIUM}' "$@";; esac\nexit 0\n`,
-    { mode: 0o755 });
-  tmp = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-acc-"));
-  browser = await h.launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (app) await app.stop();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+before(async () => { ({ app, browser, docs, tmp } = await h.startOutput("pravik-acc-")); });
+after(() => h.endOutput({ app, browser, tmp }));
 
-// Words, without the direction marks and punctuation readers add or move.
-const words = (s) => new Set(s.replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, " ").split(/[\s\p{P}\p{S}]+/u).filter(Boolean));
+const { words, pdfText } = h;
 function hasWords(text, phrase) { const have = words(text); return [...words(phrase)].filter((w) => !have.has(w)); }
-const pdfText = (f) => execFileSync("pdftotext", ["-enc", "UTF-8", f, "-"], { encoding: "utf8" });
 const PY = `
 import docx, sys
 d = docx.Document(sys.argv[1])
