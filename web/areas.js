@@ -26,15 +26,42 @@ var Areas = (function () {
     return '<button type="button" class="chip" data-chip="' + kind + '" data-i="' + i + '" aria-pressed="' + (on ? "true" : "false") + '">' + esc(text) + "</button>";
   }
 
+  // Her own marks in a chip group: those of the area (pressed) and those of
+  // her bank for the domain; an own mark not kept in the bank has a ⭐ beside it.
+  function ownChips(kind, a, s) {
+    var k = kind === "s" ? "str" : "dif", mine = kind === "s" ? a.ostr : a.odif;
+    var kept = Bank.entries(k, a.d).map(function (e) { return e.t; });
+    var all = mine.concat(kept.filter(function (t) { return mine.indexOf(t) < 0; }));
+    return all.map(function (t) {
+      var on = mine.indexOf(t) >= 0;
+      var c = '<button type="button" class="chip mine' + (kept.indexOf(t) >= 0 ? " kept" : "") + '" data-ochip="' + kind + '" data-t="' + esc(t) + '" aria-pressed="' + on + '">' + esc(Core.g(t, s)) + "</button>";
+      return kept.indexOf(t) >= 0 ? c : '<span class="ownm">' + c + '<button type="button" class="keep" data-keepmark="' + kind +
+        '" data-t="' + esc(t) + '" title="שמירה במאגר שלי" aria-label="' + esc("שמירה במאגר שלי: " + Core.g(t, s)) + '">⭐</button></span>';
+    }).join("");
+  }
+  function ownGroup(kind, a, s) {
+    var what = kind === "s" ? "חוזקה" : "קושי";
+    return '<span class="ownc" data-own="' + kind + '" style="display:contents">' + ownChips(kind, a, s) + "</span>" +
+      '<button type="button" class="addown" data-addown="' + kind + '">➕ ' + what + " משלי</button>" +
+      '<div class="ownadd" data-ownadd="' + kind + '" hidden><input type="text" maxlength="300" data-ownin aria-label="' +
+      esc(what + " משלי") + '" placeholder="' + esc(kind === "s" ? "למשל: נהנית לעזור לחברים בכיתה" : "למשל: שוכחת להביא ציוד") + '">' +
+      '<button type="button" data-ownok>הוספה</button></div>';
+  }
+
   // The goal select is a choice of a library wording, not a second copy of
   // the goal: it rests on its prompt, and the wording the automatic goal uses
   // now carries a check mark. Choosing any wording (also that one, after the
   // goal was edited) puts its automatic text into the goal field.
   function goalOptions(a, L, s) {
-    return '<option value="" selected>' + esc(PICK_GOAL) + "</option>" + L.goals.map(function (t, i) {
+    var mine = Bank.entries("goal", a.d);
+    var lib = L.goals.map(function (t, i) {
       var on = a.goalAuto && i === Math.floor(a.goalI);
       return '<option value="' + i + '">' + (on ? "✓ " : "") + esc(Core.g(t, s)) + "</option>";
     }).join("");
+    return '<option value="" selected>' + esc(PICK_GOAL) + "</option>" +
+      (mine.length ? '<optgroup label="המאגר המובנה">' + lib + '</optgroup><optgroup label="⭐ המאגר שלי">' +
+        mine.map(function (e) { return '<option value="b:' + esc(e.id) + '">⭐ ' + esc(Core.g(e.t, s)) + "</option>"; }).join("") +
+        '<option value="bank">🔎 חיפוש במאגר שלי...</option></optgroup>' : lib);
   }
 
   // A baseline that still holds a measured blank ("__") says so under the
@@ -59,8 +86,9 @@ var Areas = (function () {
   // "3 חוזקות · 2 קשיים · 6 יעדים" for the heading line.
   function summary(a) {
     var parts = [];
-    if (a.str.length) parts.push(Markup.countWord(a.str.length, " חוזקה", " חוזקות"));
-    if (a.dif.length) parts.push(Markup.countWord(a.dif.length, " קושי", " קשיים"));
+    var ns = a.str.length + a.ostr.length, nd = a.dif.length + a.odif.length;
+    if (ns) parts.push(Markup.countWord(ns, " חוזקה", " חוזקות"));
+    if (nd) parts.push(Markup.countWord(nd, " קושי", " קשיים"));
     parts.push(a.objs.length ? Markup.countWord(a.objs.length, " יעד", " יעדים") : "עוד אין יעדים");
     return parts.join(" · ");
   }
@@ -99,10 +127,10 @@ var Areas = (function () {
     var id = esc(a.id);
     return '<span class="cap" id="sc-' + id + '">' + ic("✅") + 'חוזקות <small>(לחיצה מסמנת)</small></span>' +
       '<div class="chips" role="group" aria-label="חוזקות">' +
-      L.str.map(function (t, i) { return chip("s", i, Core.g(t, s), a.str.indexOf(i) >= 0); }).join("") + "</div>" +
+      L.str.map(function (t, i) { return chip("s", i, Core.g(t, s), a.str.indexOf(i) >= 0); }).join("") + ownGroup("s", a, s) + "</div>" +
       '<span class="cap">' + ic("⚠️") + 'קשיים <small>(לפיהם נבנים היעדים)</small></span>' +
       '<div class="chips" role="group" aria-label="קשיים">' +
-      L.dif.map(function (p, i) { return chip("d", i, Core.g(difText(p), s), a.dif.indexOf(i) >= 0); }).join("") + "</div>" +
+      L.dif.map(function (p, i) { return chip("d", i, Core.g(difText(p), s), a.dif.indexOf(i) >= 0); }).join("") + ownGroup("d", a, s) + "</div>" +
       '<label class="fld"><span class="cap">' + ic("📝") + 'הערות חופשיות לקו הבסיס <small>(כותבים גולמי, בלי לנסח)</small></span>' +
       '<textarea data-af="raw" maxlength="3000" rows="3" placeholder="למשל: קוראת לאט, מתוסכלת מול הכיתה, צריכה עידוד">' + Markup.taText(a.raw) + "</textarea></label>" +
       '<label class="fld"><span class="cap">' + ic("📄") + 'קו בסיס <small>(מנוסח לבד, ואפשר לתקן)</small></span>' +
@@ -112,8 +140,9 @@ var Areas = (function () {
       '<span class="auto" data-auto="base">' + (a.baseAuto ? AUTO : EDITED) + "</span></div>" +
       '<label class="fld"><span class="cap">' + ic("🏁") + "מטרת על</span>" +
       '<textarea data-af="goal" maxlength="1200" rows="2">' + Markup.taText(Core.goalOf(a, s)) + "</textarea></label>" +
-      '<label class="fld goalsel"><span class="sub">בחירת ניסוח מהמאגר <small>(מחליף את הנוסח שלמעלה)</small></span>' +
-      '<select data-af="goalI">' + goalOptions(a, L, s) + "</select></label>" +
+      '<div class="fld goalsel"><label class="sub" for="gs-' + id + '">בחירת ניסוח מהמאגר <small>(מחליף את הנוסח שלמעלה)</small></label>' +
+      '<div class="grow"><select id="gs-' + id + '" data-af="goalI">' + goalOptions(a, L, s) + "</select>" +
+      '<button type="button" data-gkeep title="שמירת מטרת העל במאגר שלי">⭐ שמירה במאגר שלי</button></div></div>' +
       Objectives.html(a, L, s) +
       '<label class="fld asumm"><span class="cap">' + ic("📌") + 'סיכום שנתי של התחום <small>(לסוף השנה)</small></span>' +
       '<textarea data-af="summary" data-asumm="' + id + '" maxlength="2000" rows="2">' + Markup.taText(a.summary || "") + "</textarea></label>";
@@ -322,11 +351,99 @@ var Areas = (function () {
   }
 
   function chooseGoal(el, ctx) {
-    if (el.value === "") return;
-    var now = change(ctx, Core.plan.chooseGoal(ctx.s, ctx.a.id, Number(el.value)));
+    var v = el.value;
+    if (v === "") return;
+    if (v === "bank") {
+      el.value = "";
+      Bank.open({ k: "goal", d: ctx.a.d, run: function (e) { ownGoal(ctx, e); } });
+      return;
+    }
+    if (v.indexOf("b:") === 0) { ownGoal(ctx, Bank.find(v.slice(2))); return; }
+    var now = change(ctx, Core.plan.chooseGoal(ctx.s, ctx.a.id, Number(v)));
     if (!now) return;
     field(now.blk, "goal").value = Core.goalText(now.a, now.s);
     el.innerHTML = goalOptions(now.a, Core.dom(now.a.d), now.s);
+  }
+
+  // A goal of her bank, in the pupil's gender and name, becomes the area's goal.
+  function ownGoal(ctx0, e) {
+    var ctx = reread(ctx0);
+    if (!ctx || !e) return;
+    var now = change(ctx, Core.plan.editGoal(ctx.s, ctx.a.id, Core.g(e.t, ctx.s)));
+    if (!now) return;
+    field(now.blk, "goal").value = now.a.goal;
+    field(now.blk, "goalI").innerHTML = goalOptions(now.a, Core.dom(now.a.d), now.s);
+  }
+
+  // ---- her own marks -------------------------------------------------------------
+
+  function toggleOwn(btn, ctx) {
+    var kind = btn.getAttribute("data-ochip"), t = btn.getAttribute("data-t");
+    var next = Core.plan.toggleOwn(ctx.s, ctx.a.id, kind, t);
+    if (!next) { Base.toast("בתחום אחד אפשר עד " + Core.OWN_MAX + " " + (kind === "s" ? "חוזקות" : "קשיים") + " משלי.", null, true); return; }
+    var now = change(ctx, next);
+    if (!now) return;
+    drawOwn(now, kind);
+    showBase(now);
+    showSummary(now);
+  }
+
+  function drawOwn(ctx, kind) {
+    var box = ctx.blk.querySelector('[data-own="' + kind + '"]');
+    if (box) { box.innerHTML = ownChips(kind, ctx.a, ctx.s); Base.hideEmoji(box); }
+  }
+
+  function openOwn(btn, ctx) {
+    var row = ctx.blk.querySelector('[data-ownadd="' + btn.getAttribute("data-addown") + '"]');
+    row.hidden = false;
+    row.querySelector("input").focus();
+  }
+
+  // A mark she writes joins the area as a template (the name, the grade and
+  // the words of the pupil's gender found), so that it reads right for the
+  // pupil and can be kept for others.
+  function addOwn(row, ctx) {
+    var kind = row.getAttribute("data-ownadd"), inp = row.querySelector("input"), text = inp.value.trim().replace(/[.]+$/, "");
+    if (!text) { inp.focus(); return; }
+    var t = Core.bank.template(text, ctx.s).t;
+    var mine = kind === "s" ? ctx.a.ostr : ctx.a.odif;
+    if (mine.indexOf(t) >= 0) { inp.value = ""; row.hidden = true; return; }
+    var next = Core.plan.toggleOwn(ctx.s, ctx.a.id, kind, t);
+    if (!next) { Base.toast("בתחום אחד אפשר עד " + Core.OWN_MAX + " " + (kind === "s" ? "חוזקות" : "קשיים") + " משלי.", null, true); return; }
+    var now = change(ctx, next);
+    if (!now) return;
+    inp.value = "";
+    row.hidden = true;
+    drawOwn(now, kind);
+    showBase(now);
+    showSummary(now);
+    var keepBtn = now.blk.querySelector('[data-own="' + kind + '"] [data-keepmark][data-t="' + CSS.escape(t) + '"]');
+    if (keepBtn) keepBtn.focus();
+  }
+
+  function keepMark(btn, ctx) {
+    var kind = btn.getAttribute("data-keepmark");
+    Bank.keep({ k: kind === "s" ? "str" : "dif", d: ctx.a.d, t: Core.g(btn.getAttribute("data-t"), ctx.s) }, ctx.s);
+  }
+
+  function keepGoal(ctx) {
+    Bank.keep({ k: "goal", d: ctx.a.d, t: Core.goalOf(ctx.a, ctx.s) }, ctx.s);
+  }
+
+  // The bank changed: her chips, goal choices and objective choices of every
+  // drawn block are drawn again; no field being typed in is touched.
+  function refreshBank() {
+    var s = Editor.plan();
+    if (!s) return;
+    document.querySelectorAll("#areas [data-aid]").forEach(function (blk) {
+      var a = Core.byId(s.areas, blk.getAttribute("data-aid")), L = a && Core.dom(a.d);
+      if (!L || !field(blk, "goalI")) return;
+      var ctx = { blk: blk, a: a, s: s };
+      drawOwn(ctx, "s");
+      drawOwn(ctx, "d");
+      field(blk, "goalI").innerHTML = goalOptions(a, L, s);
+      Objectives.refreshBank(blk, a, L, s);
+    });
   }
 
   function toggleMark(btn, ctx) {
@@ -394,6 +511,11 @@ var Areas = (function () {
   // A click on a button inside an area block.
   function click(b, ctx) {
     if (b.hasAttribute("data-chip")) return toggleMark(b, ctx);
+    if (b.hasAttribute("data-ochip")) return toggleOwn(b, ctx);
+    if (b.hasAttribute("data-addown")) return openOwn(b, ctx);
+    if (b.hasAttribute("data-ownok")) return addOwn(b.closest("[data-ownadd]"), ctx);
+    if (b.hasAttribute("data-keepmark")) return keepMark(b, ctx);
+    if (b.hasAttribute("data-gkeep")) return keepGoal(ctx);
     if (b.hasAttribute("data-regen")) return regenBase(ctx);
     if (b.hasAttribute("data-fill")) return selectBlank(ctx);
     if (b.hasAttribute("data-afold")) return setFolded(ctx.blk, b.getAttribute("aria-expanded") === "true");
@@ -465,6 +587,16 @@ var Areas = (function () {
     reveal(blk);
   }
 
+  // Enter in the line of an own mark adds it.
+  document.addEventListener("keydown", function (ev) {
+    var el = ev.target;
+    if (ev.key !== "Enter" || ev.isComposing || !el.hasAttribute || !el.hasAttribute("data-ownin")) return;
+    var ctx = context(el);
+    if (!ctx) return;
+    ev.preventDefault();
+    addOwn(el.closest("[data-ownadd]"), ctx);
+  });
+
   $("dpick").addEventListener("click", function (ev) {
     var b = ev.target.closest("[data-d]");
     if (b && !b.disabled) addDomain(b.getAttribute("data-d"));
@@ -473,6 +605,6 @@ var Areas = (function () {
   return {
     draw: draw, drawArea: drawArea, context: context, change: change, refreshAuto: refreshAuto,
     input: input, chooseGoal: chooseGoal, click: click, openPicker: openPicker, jump: jump, foldAll: foldAll,
-    showReach: showReach
+    showReach: showReach, refreshBank: refreshBank, addOwn: addOwn
   };
 })();

@@ -110,10 +110,24 @@ var Backups = (function () {
     return n ? "כל התוכניות שיש עכשיו (" + Markup.count(n, "plans") + ") יוחלפו." : "עכשיו אין תוכניות.";
   }
 
+  // Her own phrases are never lost to a restore: the bank of what comes back
+  // keeps every entry of the bank as it is now.
+  function withBank(doc) {
+    if (!Editor.arrived()) return doc;
+    return Object.assign({}, doc, { bank: Core.bank.merge(doc.bank || { items: [] }, Editor.bank(), {}) });
+  }
+
+  // The entries of a file's bank that hers lacks.
+  function newEntries(fileBank) {
+    var have = {};
+    Editor.bank().items.forEach(function (e) { have[Core.bank.key(e)] = true; });
+    return (fileBank && fileBank.items || []).filter(function (e) { return !have[Core.bank.key(e)]; }).length;
+  }
+
   // Saves a whole new data after a restore; the message that follows undoes
   // it from the history.
   function tookWhole(doc, step, done) {
-    return Editor.whole(doc, step).then(function (ok) {
+    return Editor.whole(withBank(doc), step).then(function (ok) {
       if (!ok) return false;
       Base.close("snapDlg");
       Base.close("backupDlg");
@@ -226,12 +240,28 @@ var Backups = (function () {
     return file.text().then(function (text) {
       var d;
       try { d = Core.normalize(JSON.parse(text)); } catch (e) { d = null; }
-      if (!d || !d.students.length) { Base.toast(NOT_BACKUP, null, true); return; }
+      var bankOnly = !!d && !d.students.length && !!d.bank && d.bank.items.length > 0;
+      if (!d || (!d.students.length && !bankOnly)) { Base.toast(NOT_BACKUP, null, true); return; }
       if (!Editor.arrived()) return;
+      if (bankOnly) {
+        // A file of her bank (or a colleague's) opened here: its phrases join hers.
+        var n = newEntries(d.bank);
+        if (n) { Editor.setBank(Core.bank.merge(Editor.bank(), d.bank, {}), false); Bank.changed(); }
+        Base.toast(!n ? "כל הניסוחים שבקובץ כבר נמצאים במאגר שלך." : n === 1 ? "נוסף למאגר שלך ניסוח אחד מהקובץ." : "נוספו למאגר שלך " + n + " ניסוחים מהקובץ.");
+        return;
+      }
       var doc = Editor.data(), have = {};
       doc.students.forEach(function (s) { have[content(s)] = true; });
       var fresh = d.students.filter(function (s) { return !have[content(s)]; });
       var offerSet = setsDiffer(d.set, doc.set);
+      var phrases = newEntries(d.bank);
+      if (!fresh.length && phrases) {
+        Editor.setBank(Core.bank.merge(Editor.bank(), d.bank, {}));
+        Bank.changed();
+        Base.toast((d.students.length === 1 ? "התוכנית של הקובץ הזה כבר כאן" : "כל התוכניות של הקובץ הזה כבר כאן") +
+          ", ו" + (phrases === 1 ? "ניסוח אחד מהמאגר שבו נוסף למאגר שלך." : "-" + phrases + " ניסוחים מהמאגר שבו נוספו למאגר שלך."));
+        return;
+      }
       if (!fresh.length) {
         Base.toast(d.students.length === 1 ? "התוכנית של הקובץ הזה כבר כאן." : "כל התוכניות של הקובץ הזה כבר כאן.");
         return;
@@ -246,16 +276,19 @@ var Backups = (function () {
           (skipped ? " " + (skipped === 1 ? "תוכנית אחת אחרת מהקובץ כבר כאן ולא תתווסף" : skipped + " תוכניות אחרות מהקובץ כבר כאן ולא יתווספו") + " שוב." : "") +
           " אפשר לחזור למה שהיה לפני כן מ\"היסטוריה\".",
         "➕ להוסיף", offerSet, false, "גם ההגדרות מהקובץ (" + SET_WORDS + "): ההגדרות של עכשיו יוחלפו",
-        function (withSet) { addPlans(fresh, withSet ? d.set : null); });
+        function (withSet) { addPlans(fresh, withSet ? d.set : null, d.bank); });
     }, function () { Base.toast(NOT_BACKUP, null, true); });
   }
 
-  function addPlans(plans, set) {
+  function addPlans(plans, set, fileBank) {
     var r = Core.plan.addPlans(Editor.data(), plans);
     var doc = set ? Object.assign({}, r.doc, { set: set }) : r.doc;
+    var phrases = fileBank ? newEntries(fileBank) : 0;
+    if (phrases) doc = Object.assign({}, doc, { bank: Core.bank.merge(doc.bank || { items: [] }, fileBank, {}) });
     var msg = r.added < r.offered ?
       "נוספו " + r.added + " מתוך " + r.offered + " התוכניות: אפשר לשמור עד " + MAX + " תוכניות." :
-      (r.added === 1 ? "נוספה תוכנית אחת מהקובץ." : "נוספו " + r.added + " תוכניות מהקובץ.") + (set ? " גם ההגדרות נלקחו מהקובץ." : "");
+      (r.added === 1 ? "נוספה תוכנית אחת מהקובץ." : "נוספו " + r.added + " תוכניות מהקובץ.") + (set ? " גם ההגדרות נלקחו מהקובץ." : "") +
+      (phrases ? (phrases === 1 ? " ניסוח אחד מהמאגר שבקובץ נוסף למאגר שלך." : " " + phrases + " ניסוחים מהמאגר שבקובץ נוספו למאגר שלך.") : "");
     return tookWhole(doc, "file", msg);
   }
 

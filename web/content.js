@@ -98,6 +98,23 @@ var Core = (function (Core, LIB, PLAIN) {
     return named.length ? named.join(", ") : st.writer;
   }
 
+  // The accommodations by group, each text in the pupil's gender on one line
+  // with its subjects as a labelled pair; groups without items left out,
+  // null when the plan has none. `names` gives the group headings by key.
+  function accPart(st, title, names) {
+    var one = function (t) { return String(t).replace(/\s+/g, " ").trim(); };
+    var groups = Core.ACC_GROUPS.map(function (gr) {
+      var items = [];
+      st.acc.forEach(function (a) {
+        if (a.g !== gr.k) return;
+        var t = one(Core.g(a.t, st)), subj = one(a.subj);
+        if (t) items.push({ t: t, subj: subj ? ["מקצועות", subj] : null });
+      });
+      return { title: (names && names[gr.k]) || gr.n, items: items };
+    }).filter(function (gr) { return gr.items.length; });
+    return groups.length ? { title: title, groups: groups } : null;
+  }
+
   // The standard template: the plan's head, one block per area with its
   // objectives as rows of cell texts under one header row, and the signatures.
   function stdPart(st, areas) {
@@ -124,13 +141,14 @@ var Core = (function (Core, LIB, PLAIN) {
           })
         };
       }),
+      acc: accPart(st, Core.ACC_TITLE),
       signatures: sig
     };
   }
 
   // The integrative template: per area an information table of label/value
   // pairs and the objectives split into the main members' columns and
-  // "אחר"; then the closing page's boxes and signatures.
+  // "אחר"; the accommodations; then the closing page's boxes and signatures.
   function intPart(st, s, areas) {
     var cols = intCols(st.staff);
     var teachers = teachersText(st);
@@ -173,6 +191,7 @@ var Core = (function (Core, LIB, PLAIN) {
       // The closing page: the filled official details, then the two boxes
       // with what the teacher wrote in them.
       official: off.short.concat(off.long),
+      acc: accPart(st, Core.ACC_TITLE),
       boxes: [["הערות ושינויים משמעותיים במהלך השנה", st.cNotes], ["המלצות", st.cRecs]],
       signatures: sig
     };
@@ -210,6 +229,10 @@ var Core = (function (Core, LIB, PLAIN) {
         var t = D && D.str[i] !== undefined ? Core.g(D.str[i], st) : "";
         if (t && strengths.indexOf(t) < 0) strengths.push(t);
       });
+      (a.ostr || []).forEach(function (o) {
+        var t = Core.g(o, st).trim().replace(/[.]+$/, "");
+        if (t && strengths.indexOf(t) < 0) strengths.push(t);
+      });
     });
     var next = st.nextDate ? "הפגישה הבאה שלנו: " + Core.dmy(st.nextDate) + "." :
       st.to ? "ניפגש לסכם יחד את ההתקדמות עד " + Core.dmy(st.to) + "." : "";
@@ -236,6 +259,8 @@ var Core = (function (Core, LIB, PLAIN) {
           })
         };
       }),
+      acc: accPart(st, Core.g("ההתאמות ש" + who + " [מקבל|מקבלת] בבית הספר", st),
+        { teach: "בשיעורים", test: "בבחינות ובבחנים" }),
       next: next,
       contact: st.writer ? "לשאלות ולשיחה אפשר לפנות אל " + st.writer + "." : ""
     };
@@ -247,6 +272,7 @@ var Core = (function (Core, LIB, PLAIN) {
   // per objective, with the measure and the date of assessment.
   function staffPart(st, areas) {
     var period = Core.dmy(st.from) + (st.to ? " עד " + Core.dmy(st.to) : "");
+    var acc = accPart(st, Core.ACC_TITLE);
     return st.staff.map(function (m) {
       var blocks = [];
       st.areas.forEach(function (a, k) {
@@ -264,7 +290,9 @@ var Core = (function (Core, LIB, PLAIN) {
         sub: [["שם " + pupilWord(st), st.name], ["כיתה", st.grade], ["תקופת התוכנית", st.from ? period : ""]]
           .filter(function (p) { return p[1]; }),
         head: ["יעד", "מה אני עושה", "מדד הצלחה", "מועד הערכה"],
-        areas: blocks
+        areas: blocks,
+        // every member applies the accommodations, whatever the objectives
+        acc: acc
       };
     }).filter(function (pg) { return pg.areas.length; });
   }

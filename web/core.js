@@ -165,6 +165,19 @@ var Core = (function (LIB) {
     };
   }
 
+  // The teacher's own marks of an area: templates written like the library's,
+  // at most 10, each at most 300 long; empty ones and repeats dropped.
+  var OWN_MAX = 10, OWN_LEN = 300;
+  function ownList(v) {
+    var out = [];
+    if (!Array.isArray(v)) return out;
+    for (var i = 0; i < v.length && out.length < OWN_MAX; i++) {
+      var t = str(v[i], OWN_LEN);
+      if (t.trim() && out.indexOf(t) < 0) out.push(t);
+    }
+    return out;
+  }
+
   function area(v) {
     var o = isObj(v) ? v : {};
     var D = dom(o.d);
@@ -185,6 +198,9 @@ var Core = (function (LIB) {
       d: d,
       str: idxList(o.str, D.str.length),
       dif: idxList(o.dif, D.dif.length),
+      // her own marks, said after the library's
+      ostr: ownList(o.ostr),
+      odif: ownList(o.odif),
       raw: str(o.raw, 3000),
       base: str(o.base, 4000),
       baseAuto: o.baseAuto !== false,
@@ -246,6 +262,56 @@ var Core = (function (LIB) {
     return typeof v === "string" && has(CMTE, v) ? v : "";
   }
 
+  // ------------------------------------------------- the accommodations
+
+  // The accommodations of a plan, in teaching and in tests: each item a
+  // template text (the library's when chosen from LIB.ACC, editable), the
+  // library entry it came from, and the subjects it applies to ("" = all).
+  var ACC_MAX = 30;
+  var ACC_TITLE = "התאמות בדרכי הוראה והיבחנות";
+  var ACC_GROUPS = [
+    { k: "teach", n: "התאמות בדרכי ההוראה" },
+    { k: "test", n: "התאמות בדרכי ההיבחנות" }
+  ];
+
+  function accLib(id) {
+    return typeof id === "string" && id ? byId(LIB.ACC, id) : null;
+  }
+
+  // One item, or null when it says nothing: an empty text without a known
+  // library entry. An empty text with one takes the library's text.
+  function accItem(v) {
+    if (!isObj(v)) return null;
+    var L = accLib(v.lib);
+    var t = str(v.t, 300);
+    if (!t.trim()) {
+      if (!L) return null;
+      t = str(L.t, 300);
+    }
+    return {
+      id: str(v.id, 40) || uid(),
+      g: v.g === "test" ? "test" : "teach",
+      lib: L ? L.id : "",
+      t: t,
+      subj: str(v.subj, 120)
+    };
+  }
+
+  // The first 30 items that say something; an id already used in the list
+  // gets a new one, so that every item can be found by its id.
+  function accList(v) {
+    var out = [], seen = Object.create(null);
+    if (!Array.isArray(v)) return out;
+    for (var i = 0; i < v.length && out.length < ACC_MAX; i++) {
+      var a = accItem(v[i]);
+      if (!a) continue;
+      while (has(seen, a.id)) a.id = uid();
+      seen[a.id] = true;
+      out.push(a);
+    }
+    return out;
+  }
+
   function student(v) {
     var o = isObj(v) ? v : {};
     var i, n, list;
@@ -292,6 +358,8 @@ var Core = (function (LIB) {
       // The closing page of the integrative form.
       cNotes: str(o.cNotes, 2000),
       cRecs: str(o.cRecs, 2000),
+      // The accommodations in teaching and in tests.
+      acc: accList(o.acc),
       staff: sf,
       areas: ar,
       ts: ts,
@@ -550,6 +618,79 @@ var Core = (function (LIB) {
     return { kind: "end", date: endDate, overdue: endDate < today };
   }
 
+  // ------------------------------------------------- the teacher's bank
+
+  // Her own wordings, kept as templates beside the plans. Kinds and the
+  // longest template text of each; at most BANK_MAX entries, and no more
+  // than BANK_LOOK elements of a stored list are looked at.
+  var BANK_KINDS = ["str", "dif", "goal", "obj", "meth"];
+  var BANK_LEN = { str: 300, dif: 300, goal: 1200, obj: 600, meth: 1500 };
+  var BANK_MAX = 1000, BANK_LOOK = 10000;
+
+  // A template cut to n, never inside an alternative or a field: a cut that
+  // leaves a "[" or "{" open goes back to before it.
+  function tplText(v, n) {
+    var t = typeof v === "string" ? v.trim() : "";
+    if (t.length <= n) return t;
+    t = t.slice(0, n);
+    var a = t.lastIndexOf("["), b = t.lastIndexOf("{");
+    if (a > t.lastIndexOf("]")) t = t.slice(0, a);
+    if (b > t.lastIndexOf("}")) t = t.slice(0, b);
+    return t.trim();
+  }
+
+  function bankWs(t) {
+    return t.replace(/\s+/g, " ").trim();
+  }
+
+  // The text that makes two entries one: kind, domain, role, and the texts
+  // with whitespace runs collapsed.
+  function bankKey(e) {
+    return [e.k, e.d, e.r, bankWs(e.t), bankWs(e.m)].join("\u0001");
+  }
+
+  // One entry in its normal form, or null when it is dropped (an unknown
+  // kind, or no text).
+  function bankEntry(v) {
+    if (!isObj(v)) return null;
+    var k = typeof v.k === "string" && BANK_KINDS.indexOf(v.k) >= 0 ? v.k : "";
+    if (!k) return null;
+    var t = tplText(v.t, BANK_LEN[k]);
+    if (!t) return null;
+    var D = typeof v.d === "string" && v.d ? dom(v.d) : null;
+    var R = k === "meth" && typeof v.r === "string" && v.r ? findRole(v.r) : null;
+    var ts = v.ts;
+    return {
+      id: str(v.id, 40) || uid(),
+      k: k,
+      d: D ? D.id : "",
+      r: R ? R.k : "",
+      t: t,
+      m: k === "obj" ? tplText(v.m, 200) : "",
+      ts: typeof ts === "number" && isFinite(ts) && ts > 0 ? ts : 0
+    };
+  }
+
+  // The bank: { items }. Entries one by key keep the first; an id already
+  // taken gets a new one.
+  function bankNorm(v) {
+    var items = [];
+    var list = isObj(v) && Array.isArray(v.items) ? v.items : [];
+    var n = list.length < BANK_LOOK ? list.length : BANK_LOOK;
+    var keys = Object.create(null), ids = Object.create(null);
+    for (var i = 0; i < n && items.length < BANK_MAX; i++) {
+      var e = bankEntry(list[i]);
+      if (!e) continue;
+      var key = bankKey(e);
+      if (keys[key]) continue;
+      while (ids[e.id]) e.id = uid();
+      keys[key] = true;
+      ids[e.id] = true;
+      items.push(e);
+    }
+    return { items: items };
+  }
+
   function normalize(v) {
     var o = isObj(v) ? v : {};
     var st = [];
@@ -560,7 +701,7 @@ var Core = (function (LIB) {
     }
     var cur = str(o.cur, 40);
     if (!byId(st, cur)) cur = st.length ? st[0].id : "";
-    return { v: 1, students: st, cur: cur, set: settings(o.set) };
+    return { v: 1, students: st, cur: cur, set: settings(o.set), bank: bankNorm(o.bank) };
   }
 
   function blank() {
@@ -595,6 +736,7 @@ var Core = (function (LIB) {
   var ALT_RE = /\[([^|\]]*)\|([^\]]*)\]/g;
   var F_NAME = "{שם}"; // {שם}
   var F_GRADE = "{כיתה}"; // {כיתה}
+  var NAME_BKL_RE = new RegExp("(?<![" + HEB + "])([ושהבכלמ]{0,2}[בכל])\\{שם\\}", "g");
 
   function g(t, s) {
     if (t == null) return "";
@@ -604,7 +746,15 @@ var Core = (function (LIB) {
       t = t.replace(ALT_RE, function (_, a, b) { return m ? a : b; });
     }
     if (t.indexOf("{") >= 0) {
-      if (t.indexOf(F_NAME) >= 0) t = t.split(F_NAME).join(subject(s));
+      if (t.indexOf(F_NAME) >= 0) {
+        var nm = subject(s);
+        // Without a name, a ב, כ or ל before the field takes the place of the
+        // article: "לתלמידה", "ובתלמיד"; ו, ש and מ keep it ("שהתלמידה").
+        if (nm.charAt(0) === "ה" && !(s && first(s.name))) {
+          t = t.replace(NAME_BKL_RE, function (_, p) { return p + nm.slice(1); });
+        }
+        t = t.split(F_NAME).join(nm);
+      }
       if (t.indexOf(F_GRADE) >= 0) t = t.split(F_GRADE).join(s && s.grade ? String(s.grade) : "");
     }
     return t;
@@ -841,6 +991,17 @@ var Core = (function (LIB) {
     return out;
   }
 
+  // The area's own marks, each its template and its filled text.
+  function ownMarks(list, s) {
+    var out = [];
+    if (!Array.isArray(list)) return out;
+    for (var i = 0; i < list.length; i++) {
+      var f = g(list[i], s).trim().replace(/[.!?]+$/, "");
+      if (f) out.push({ t: String(list[i]), f: f });
+    }
+    return out;
+  }
+
   // A phrase that coordinates a second predicate of its own ("[מעתיק|מעתיקה]
   // מהלוח ו[משמיט|משמיטה] מילים", "ולהמתין", "ולא [בוחן|בוחנת]").
   var CHAIN_RE = /(?:^|\s)ו(?:לא\s)?\[|(?:^|\s)ול[\u05D0-\u05EA]/;
@@ -912,8 +1073,8 @@ var Core = (function (LIB) {
     a = a || {};
     var D = areaDom(a.d);
     var subj = subject(s);
-    var st = joinMarks(marks(a.str, D.str, null, s));
-    var df = joinMarks(marks(a.dif, D.dif, difT, s));
+    var st = joinMarks(marks(a.str, D.str, null, s).concat(ownMarks(a.ostr, s)));
+    var df = joinMarks(marks(a.dif, D.dif, difT, s).concat(ownMarks(a.odif, s)));
     var out = [];
     if (st) out.push(subj + " " + st + ".");
     if (df) out.push(st ? "עם זאת, " + pronoun(s) + " " + df + "." : subj + " " + df + ".");
@@ -1065,6 +1226,7 @@ var Core = (function (LIB) {
     student: student,
     staff: staff,
     area: area,
+    OWN_MAX: OWN_MAX,
     obj: obj,
     settings: settings,
     uid: uid,
@@ -1077,6 +1239,11 @@ var Core = (function (LIB) {
     GRADES: GRADES,
     CMTE: CMTE,
     idCheck: idCheck,
+    ACC_MAX: ACC_MAX,
+    ACC_TITLE: ACC_TITLE,
+    ACC_GROUPS: ACC_GROUPS,
+    accLib: accLib,
+    accItem: accItem,
     str: str,
     // the plan's year
     STATUS: STATUS,
@@ -1118,7 +1285,19 @@ var Core = (function (LIB) {
     NOUN: NOUN,
     CONT: CONT,
     NREP: NREP,
-    OPEN: OPEN
+    OPEN: OPEN,
+    // shared with the bank (bank.js)
+    feminine: feminine,
+    SLASH_RE: SLASH_RE,
+    PRON_RE: PRON_RE,
+    PUPIL_RE: PUPIL_RE,
+    HEB: HEB,
+    bankNorm: bankNorm,
+    bankKey: bankKey,
+    bankEntry: bankEntry,
+    BANK_KINDS: BANK_KINDS,
+    BANK_LEN: BANK_LEN,
+    BANK_MAX: BANK_MAX
   };
 })(typeof LIB !== "undefined" ? LIB : require("./lib.js"));
 if (typeof module !== "undefined" && module.exports) module.exports = Core;

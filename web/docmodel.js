@@ -96,6 +96,29 @@ var Core = (function (Core, LIB) {
     return { t: "table", rows: rows, widths: [33, 34, 33], height: 40 };
   }
 
+  // ---- the accommodations ----
+
+  // The section's blocks: its heading (given as a block, so each template
+  // keeps its own looks), then a table for each group: the group's heading
+  // row, kept with the first item, and a row for each item, which never
+  // splits, its subjects under it. Nothing when the plan has none.
+  function accBlocks(acc, heading, shade, ink) {
+    if (!acc) return [];
+    var out = [heading(acc.title)];
+    acc.groups.forEach(function (gr) {
+      var rows = [[cell(gr.title, { b: true, size: 10, color: ink }, shade)]];
+      gr.items.forEach(function (it) {
+        var paras = [[run(it.t, { size: 10 })]];
+        if (it.subj) paras.push([run(it.subj[0] + ": ", { b: true, size: 9, color: "5B6884" }), run(it.subj[1], { size: 9, color: "5B6884" })]);
+        rows.push([{ paras: paras, shade: "" }]);
+      });
+      out.push({ t: "table", lead: 1, rows: rows, widths: [100] });
+    });
+    return out;
+  }
+  function h2(t) { return { t: "h2", runs: [run(t)] }; }
+  function intH(t) { return p([run(t, { b: true, size: 14, color: "1F5F8B" })], { keep: true }); }
+
   function stdModel(v) {
     var c = v.std;
     var blocks = [{ t: "h1", runs: [run(c.heading)] }];
@@ -114,6 +137,7 @@ var Core = (function (Core, LIB) {
       blocks.push(goal);
       if (a.rows.length) blocks.push(objTable(c.head, a.rows, v.wide));
     });
+    accBlocks(c.acc, h2, "F2F5FB", "0B1D49").forEach(function (b) { blocks.push(b); });
     blocks.push({ t: "h2", runs: [run("חתימות")] });
     blocks.push(stdSignatures(c.signatures));
     return { title: v.title.word, credit: v.credit, author: v.author, blocks: blocks, wide: v.wide };
@@ -159,6 +183,7 @@ var Core = (function (Core, LIB) {
         });
       });
     });
+    accBlocks(c.acc, int ? intH : h2, int ? SHADE : "F2F5FB", int ? "1F5F8B" : "0B1D49").forEach(function (b) { blocks.push(b); });
     [c.next, c.contact].forEach(function (t) { if (t) blocks.push(p([run(t)])); });
     return { title: v.title.parents, credit: v.credit, author: v.author, blocks: blocks, wide: false };
   }
@@ -182,6 +207,7 @@ var Core = (function (Core, LIB) {
         });
         blocks.push({ t: "table", head: true, lead: 1, rows: rows, widths: [32, 39, 15, 14] });
       });
+      accBlocks(pg.acc, int ? intH : h2, int ? SHADE : "F2F5FB", int ? "1F5F8B" : "0B1D49").forEach(function (b) { blocks.push(b); });
     });
     if (!pages.length) {
       readerHead(v, "דף עבודה לצוות", "").forEach(function (b) { blocks.push(b); });
@@ -286,8 +312,14 @@ var Core = (function (Core, LIB) {
       blocks.push({ t: "table", head: true, lead: 2, rows: rows, widths: widths });
     });
 
-    // The closing page follows the areas; a plan without areas starts with it.
-    if (c.areas.length) blocks.push({ t: "break" });
+    // The accommodations on a page of their own, then the closing page; a
+    // plan without areas starts with whichever comes first.
+    if (c.acc) {
+      if (blocks.length) blocks.push({ t: "break" });
+      blocks.push(heading());
+      accBlocks(c.acc, intH, SHADE, "1F5F8B").forEach(function (b) { blocks.push(b); });
+    }
+    if (blocks.length) blocks.push({ t: "break" });
     blocks.push(heading());
     if (c.official.length) {
       var orows = [];

@@ -17,7 +17,8 @@ var Markup = (function () {
     plans: ["תוכנית אחת", " תוכניות"],
     areas: ["תחום אחד", " תחומים"],
     objs: ["יעד אחד", " יעדים"],
-    staff: ["איש צוות אחד", " אנשי צוות"]
+    staff: ["איש צוות אחד", " אנשי צוות"],
+    phrases: ["ניסוח אחד", " ניסוחים"]
   };
   function count(n, kind) {
     var w = COUNTS[kind];

@@ -34,7 +34,8 @@ var Editor = (function () {
   var damaged = null;          // the server's note of a data file it could not read
   var rev = "";                // the revision of the stored data this window builds on
   var base = {};               // id → the stored text of each plan as last known
-  var pend = { plans: {}, deleted: {}, set: false, cur: false, whole: false };
+  var pend = { plans: {}, deleted: {}, set: false, cur: false, whole: false, bank: false, bankDrop: false };
+  var bankBase = {};           // id → true for each entry of the bank as last stored
   var sizes = {};              // id → bytes of the plan's JSON when last saved or loaded
   var setSize = 0;
   var warned = false;
@@ -78,6 +79,13 @@ var Editor = (function () {
     return !!now && now === plan();
   }
 
+  function bankOf(d) { return d && d.bank && Array.isArray(d.bank.items) ? d.bank : { items: [] }; }
+  function bankIds(d) {
+    var ids = {};
+    bankOf(d).items.forEach(function (e) { ids[e.id] = true; });
+    return ids;
+  }
+
   function bytes(v) {
     return new TextEncoder().encode(JSON.stringify(v)).length;
   }
@@ -85,7 +93,7 @@ var Editor = (function () {
   // The size of the whole data as a whole save would send it, from the sizes
   // of its plans as last measured.
   function wholeSize() {
-    var n = setSize + 64;
+    var n = setSize + bytes(bankOf(planData)) + 64;
     planData.students.forEach(function (s) { n += (has(sizes, s.id) ? sizes[s.id] : 0) + 1; });
     return n;
   }
@@ -153,6 +161,7 @@ var Editor = (function () {
     damaged = st && st.damaged ? st.damaged : null;
     storedArrived = !damaged;
     base = texts(prep.raw, doc);
+    bankBase = bankIds(doc);
     measureAll();
     if (storedArrived) setTimeout(checkNote, 0);
     else if (typeof Backups !== "undefined") setTimeout(function () { Backups.damaged(damaged); }, 0);
@@ -175,6 +184,7 @@ var Editor = (function () {
       if (has(base, p.id)) pend.deleted[p.id] = true;
     });
     if (prev.set !== next.set) pend.set = true;
+    if (prev.bank !== next.bank) pend.bank = true;
     if (prev.cur !== next.cur) pend.cur = true;
   }
 
@@ -207,6 +217,14 @@ var Editor = (function () {
     return replace(Object.assign({}, planData, { set: set }), now);
   }
 
+  // The teacher's own bank, and a new version of it; `drop` when an entry
+  // left it, so that the server keeps a snapshot before.
+  function bank() { return bankOf(planData); }
+  function setBank(b, drop) {
+    if (drop) pend.bankDrop = true;
+    return replace(Object.assign({}, planData, { bank: b }), true);
+  }
+
   // Puts a deleted plan record back where it was (the undo of a delete).
   function bringBack(rec, at) {
     if (!storedArrived || Core.byId(planData.students, rec.id)) return false;
@@ -218,7 +236,7 @@ var Editor = (function () {
   // ---- the save queue --------------------------------------------------------
 
   function pending() {
-    return pend.set || pend.cur || Object.keys(pend.plans).length > 0 || Object.keys(pend.deleted).length > 0;
+    return pend.set || pend.bank || pend.cur || Object.keys(pend.plans).length > 0 || Object.keys(pend.deleted).length > 0;
   }
 
   function save(now) {
@@ -243,6 +261,8 @@ var Editor = (function () {
         sent.students.forEach(function (p) { if (Core.byId(planData.students, p.id) === p) delete pend.plans[p.id]; });
         Object.keys(pend.deleted).forEach(function (id) { if (!Core.byId(sent.students, id)) delete pend.deleted[id]; });
         if (planData.set === sent.set) pend.set = false;
+        if (planData.bank === sent.bank) { pend.bank = false; pend.bankDrop = false; }
+        bankBase = bankIds(sent);
         if (planData.cur === sent.cur) pend.cur = false;
       } };
     }
@@ -251,6 +271,15 @@ var Editor = (function () {
       return { path: "/api/settings", body: { base: rev, set: set }, done: function () {
         setSize = bytes(set);
         if (planData.set === set) pend.set = false;
+      } };
+    }
+    if (pend.bank) {
+      var bk = bankOf(planData), drop = pend.bankDrop;
+      return { path: "/api/bank", body: { base: rev, bank: bk, drop: drop }, done: function () {
+        bankBase = {};
+        bk.items.forEach(function (e) { bankBase[e.id] = true; });
+        if (bankOf(planData) === bk) pend.bank = false;
+        if (drop) pend.bankDrop = false;
       } };
     }
     var del = Object.keys(pend.deleted)[0];
@@ -370,9 +399,9 @@ var Editor = (function () {
     var prep = prepare(st.data);
     var stored = Core.normalize(prep.raw);
     if (prep.fixed) pend.whole = true;
-    var before = plan(), beforeList = planData.students;
+    var before = plan(), beforeList = planData.students, bankBefore = bankOf(planData);
     var held = texts(prep.raw, stored);
-    var r = Core.merge.merge(planData, stored, held, base, pend);
+    var r = Core.merge.merge(planData, stored, held, base, Object.assign({}, pend, { bankBase: bankBase }));
     // Records taken from the stored data keep the identity of ours.
     r.doc.students.forEach(function (s) {
       var mine = Core.byId(beforeList, s.id);
@@ -384,9 +413,12 @@ var Editor = (function () {
     pend.plans = r.changes.plans;
     pend.deleted = r.changes.deleted;
     pend.set = r.changes.set;
+    pend.bank = r.changes.bank;
+    bankBase = bankIds(stored);
     setSize = bytes(planData.set);
     stored.students.forEach(function (s) { if (!has(sizes, s.id)) sizes[s.id] = new TextEncoder().encode(held[s.id]).length; });
     var now = plan();
+    if (typeof Bank !== "undefined" && !Core.merge.same(bankOf(r.doc), bankBefore)) Bank.changed();
     if (typeof PlanList !== "undefined") {
       if (now !== before && (!now || !before || now.id !== before.id || r.taken.indexOf(now.id) >= 0)) PlanList.drawAll();
       else PlanList.draw();
@@ -447,9 +479,10 @@ var Editor = (function () {
       planData = doc;
       damaged = null;
       storedArrived = true;
-      pend = { plans: {}, deleted: {}, set: false, cur: false, whole: false };
+      pend = { plans: {}, deleted: {}, set: false, cur: false, whole: false, bank: false, bankDrop: false };
       failures = 0;
       base = texts(doc, doc);
+      bankBase = bankIds(doc);
       sizes = {};
       measureAll();
       dropNote();
@@ -495,7 +528,8 @@ var Editor = (function () {
   function writeNote() {
     var plans = Object.keys(pend.plans).map(function (id) { return Core.byId(planData.students, id); }).filter(Boolean);
     var note = { win: WIN, at: new Date().toISOString(), rev: rev, plans: plans,
-      deleted: Object.keys(pend.deleted), set: pend.set ? planData.set : null };
+      deleted: Object.keys(pend.deleted), set: pend.set ? planData.set : null,
+      bank: pend.bank ? bankOf(planData) : null };
     try {
       var list = readNotes().filter(function (n) { return n && n.win !== WIN; });
       list.push(note);
@@ -544,8 +578,17 @@ var Editor = (function () {
     var notes = readNotes().filter(function (n) { return n && n.win !== WIN; });
     if (!notes.length) return;
     try { localStorage.removeItem(NOTE_KEY); } catch (e) { /* read-only store */ }
-    var lost = [], when = "";
+    var lost = [], when = "", phrases = [], have = {};
+    bankOf(planData).items.forEach(function (e) { have[Core.bank.key(e)] = true; });
     notes.forEach(function (n) {
+      // Her phrases kept in a window that closed before they were stored.
+      Core.bank.norm(n.bank).items.forEach(function (e) {
+        var k = Core.bank.key(e);
+        if (has(have, k)) return;
+        have[k] = true;
+        phrases.push(e);
+        when = when || n.at;
+      });
       (Array.isArray(n.plans) ? n.plans : []).forEach(function (raw) {
         var p = Core.student(raw), now = Core.byId(planData.students, p.id);
         if (now && Core.merge.same(now, p)) return;
@@ -553,19 +596,23 @@ var Editor = (function () {
         when = n.at;
       });
     });
-    if (!lost.length) return;
+    if (!lost.length && !phrases.length) return;
     var names = lost.map(function (l) { return l.plan.name || "(בלי שם)"; });
+    var what = [];
+    if (lost.length) what.push("השינויים ב" + Markup.count(names.length, "plans") + " לא הגיעו לדיסק: " + names.join(", "));
+    if (phrases.length) what.push((phrases.length === 1 ? "ניסוח אחד שנשמר במאגר שלך לא הגיע" : phrases.length + " ניסוחים שנשמרו במאגר שלך לא הגיעו") + " לדיסק");
     var t = new Date(when);
     var at = isNaN(t.getTime()) ? "" : " ב-" + two(t.getDate()) + "." + two(t.getMonth() + 1) + "." +
       t.getFullYear() + " בשעה " + two(t.getHours()) + ":" + two(t.getMinutes());
     Base.ask("שינויים שלא נשמרו",
-      "כשהחלון נסגר" + at + ", השינויים ב" + Markup.count(names.length, "plans") + " לא הגיעו לדיסק: " + names.join(", ") +
-      ". אפשר להחזיר אותם עכשיו. תוכנית שהשתנתה מאז תחזור כתוכנית נוספת, לצד מה שנשמר.",
-      "↩ להחזיר את השינויים", function () { bringNotes(lost); });
+      "כשהחלון נסגר" + at + ", " + what.join(", ו") + ". אפשר להחזיר אותם עכשיו." +
+      (lost.length ? " תוכנית שהשתנתה מאז תחזור כתוכנית נוספת, לצד מה שנשמר." : ""),
+      "↩ להחזיר את השינויים", function () { bringNotes(lost, phrases); });
   }
 
-  function bringNotes(lost) {
+  function bringNotes(lost, phrases) {
     var doc = planData;
+    if (phrases && phrases.length) doc = Object.assign({}, doc, { bank: Core.bank.merge(bankOf(doc), { items: phrases }, {}) });
     lost.forEach(function (l) {
       var i = -1;
       for (var k = 0; k < doc.students.length; k++) if (doc.students[k].id === l.plan.id) i = k;
@@ -579,11 +626,12 @@ var Editor = (function () {
     });
     replace(doc, true);
     if (typeof PlanList !== "undefined") PlanList.drawAll();
+    if (phrases && phrases.length && typeof Bank !== "undefined") Bank.changed();
   }
 
   return {
     data: data, plan: plan, arrived: arrived, still: still, isCurrent: isCurrent, damage: damage, revision: revision,
-    load: load, replace: replace, update: update, setSettings: setSettings, bringBack: bringBack, whole: whole,
+    load: load, replace: replace, update: update, setSettings: setSettings, bank: bank, setBank: setBank, bringBack: bringBack, whole: whole,
     refresh: refresh, wholeSize: wholeSize, WHOLE_MAX: WHOLE_MAX
   };
 })();

@@ -29,7 +29,8 @@ var EditorView = (function () {
 
   // ---- the section list --------------------------------------------------------
 
-  // The plan's sections in a short row that stays in view: details, staff, each area.
+  // The plan's sections in a short row that stays in view: details, staff,
+  // each area, the accommodations, the review meetings.
   function navHtml(s) {
     var b = function (to, icon, text, label) {
       return '<button type="button" data-jump="' + esc(to) + '"' + (label ? ' aria-label="' + esc(label) + '"' : "") + ">" +
@@ -38,7 +39,7 @@ var EditorView = (function () {
     return b("det", "👤", "פרטים") + b("staff", "👥", "צוות") + s.areas.map(function (a, k) {
       var L = Core.dom(a.d);
       return L ? b(a.id, L.ic, (k + 1) + ". " + L.n) : "";
-    }).join("") + b("rv", "🗓", "פגישות הערכה");
+    }).join("") + b("ac", "🧩", "התאמות") + b("rv", "🗓", "פגישות הערכה");
   }
 
   function drawNav() {
@@ -47,8 +48,8 @@ var EditorView = (function () {
   }
 
   function jump(to) {
-    if (to === "det" || to === "staff" || to === "rv") {
-      var sec = to === "det" ? $("det") : to === "rv" ? $("rvSec") : $("stfH").closest("section");
+    if (to === "det" || to === "staff" || to === "rv" || to === "ac") {
+      var sec = to === "det" ? $("det") : to === "rv" ? $("rvSec") : to === "ac" ? $("acSec") : $("stfH").closest("section");
       sec.scrollIntoView({ behavior: motion(), block: "start" });
       var f = to === "det" ? $("fName") : sec.querySelector("input, select, button");
       if (f) f.focus({ preventScroll: true });
@@ -79,7 +80,7 @@ var EditorView = (function () {
       '<span class="tools"><button type="button" class="small" id="foldAll">קיפול כל התחומים</button>' +
       '<button type="button" class="small" id="openAll">פתיחת כל התחומים</button></span></div>' +
       '<div id="areas"></div><button type="button" class="gold" id="addArea">➕ הוספת תחום</button></section>' +
-      Reviews.html(s) +
+      Accom.html(s) + Reviews.html(s) +
       '<div class="bar" id="bar"><span id="barInfo"></span><span class="bb">' +
       '<button type="button" class="gold" data-out="pv">👁 תצוגה</button>' +
       '<button type="button" data-out="print">🖨️ הדפסה</button>' +
@@ -111,6 +112,7 @@ var EditorView = (function () {
     var f = el.getAttribute("data-f");
     if (f === "label" || f === "name") return Staff.setText(el, f);
     if (Reviews.owns(el)) return Reviews.input(el);
+    if (Accom.owns(el)) return Accom.input(el);
     var ctx = Areas.context(el);
     if (ctx && !Areas.input(el, ctx)) Objectives.input(el, ctx);
   }
@@ -122,6 +124,7 @@ var EditorView = (function () {
     if (el.name === "fG") return Details.setGender(el.value);
     if (el.getAttribute("data-f") === "role") return Staff.changeRole(el);
     if (Reviews.owns(el)) return Reviews.input(el);
+    if (Accom.owns(el)) return Accom.input(el);
     var ctx = Areas.context(el);
     if (!ctx) return;
     if (el.getAttribute("data-af") === "goalI") Areas.chooseGoal(el, ctx);
@@ -150,6 +153,7 @@ var EditorView = (function () {
     if (b.hasAttribute("data-jump")) return jump(b.getAttribute("data-jump"));
     if (b.hasAttribute("data-rm")) return Staff.remove(b);
     if (Reviews.owns(b)) return Reviews.click(b);
+    if (Accom.owns(b)) return Accom.click(b);
     var ctx = Areas.context(b);
     if (ctx) Areas.click(b, ctx);
   }

@@ -23,6 +23,18 @@ var Core = (function (Core, LIB) {
     return '<div class="ft"><img src="' + APP_LOGO + '" alt="">' + e(credit) + "</div>";
   }
 
+  // The accommodations in either template: a group's heading (with the
+  // section's heading before the first group) stays with the group's first
+  // item, and no item breaks across pages.
+  var ACCCSS = [
+    ".acc{margin-bottom:5mm}",
+    ".acc .ak{break-inside:avoid;page-break-inside:avoid}",
+    ".acc h3{margin:2.5mm 0 1mm;font-size:11pt;font-weight:bold}",
+    ".acc ul{margin:0;padding:0 5mm 0 0}",
+    ".acc li{margin:0 0 1.2mm;break-inside:avoid;page-break-inside:avoid}",
+    ".acc .sj{font-size:9pt;color:#5b6884;white-space:nowrap}"
+  ].join("\n");
+
   // The standard style sheet.
   var KITCSS = [
     "*{box-sizing:border-box}",
@@ -59,9 +71,14 @@ var Core = (function (Core, LIB) {
     ".nw{white-space:nowrap}",
     // The head of an area (heading, baseline, goal) stays with the table's first rows.
     ".ah{break-inside:avoid;page-break-inside:avoid;break-after:avoid;page-break-after:avoid}",
+    // An area without objectives has nothing to stay with: what follows it may
+    // start a page, so that its own head need not break.
+    ".ah.ae{break-after:auto;page-break-after:auto}",
     ".off{font-size:10pt;margin-bottom:4mm}",
     ".off div{margin-bottom:1mm}",
-    ".off b{color:#0b1d49}"
+    ".off b{color:#0b1d49}",
+    ACCCSS,
+    ".acc h3{color:#0b1d49}"
   ].join("\n");
 
   // The integrative style sheet.
@@ -91,7 +108,10 @@ var Core = (function (Core, LIB) {
     ".ft{margin:6mm 0;text-align:center;font-size:7pt;color:#8a93a8}",
     ".ft img{width:3.5mm;height:3.5mm;vertical-align:-1mm;margin-left:1mm}",
     ".nw{white-space:nowrap}",
-    ".ib .bx{white-space:pre-line}"
+    ".ib .bx{white-space:pre-line}",
+    ACCCSS,
+    ".acc h2{margin:0 0 1mm;font-size:13pt;font-weight:bold;color:#1f5f8b;border-bottom:.3mm solid #1f5f8b}",
+    ".acc h3{color:#1f5f8b}"
   ].join("\n");
 
   // The printed foot of every page, in the page's bottom margin (the only
@@ -113,6 +133,23 @@ var Core = (function (Core, LIB) {
     // of the fixed credit footer.
     return "@media print{body{background:#fff}" + block + "{margin:0;box-shadow:none;width:auto!important;" +
       "box-decoration-break:clone;-webkit-box-decoration-break:clone}}";
+  }
+
+  // ---- the accommodations ----
+
+  // The section: its heading, then each group's heading and items; "" when
+  // the plan has none. Each group's heading and first item are one block
+  // that never breaks, so a heading never stands alone at a page's foot.
+  function accHtml(acc, cls) {
+    if (!acc) return "";
+    var item = function (it) {
+      return "<li>" + et(it.t) + (it.subj ? ' <span class="sj">(' + e(it.subj[0]) + ": " + e(it.subj[1]) + ")</span>" : "") + "</li>";
+    };
+    return '<div class="' + (cls ? cls + " " : "") + 'acc">' + acc.groups.map(function (gr, i) {
+      var rest = gr.items.slice(1);
+      return '<div class="ak">' + (i ? "" : "<h2>" + e(acc.title) + "</h2>") + "<h3>" + e(gr.title) + "</h3><ul>" + item(gr.items[0]) +
+        "</ul></div>" + (rest.length ? "<ul>" + rest.map(item).join("") + "</ul>" : "");
+    }).join("") + "</div>";
   }
 
   // ---- standard layout ----
@@ -147,7 +184,7 @@ var Core = (function (Core, LIB) {
       return (w ? '<th style="width:' + w + '%">' : "<th>") + e(t) + "</th>";
     }).join("");
     c.areas.forEach(function (a) {
-      h.push('<div class="ar"><div class="ah"><h2>' + e(a.title) + "</h2>");
+      h.push('<div class="ar"><div class="ah' + (a.rows.length ? "" : " ae") + '"><h2>' + e(a.title) + "</h2>");
       [a.base, a.goal].forEach(function (bx) {
         h.push('<div class="bx"><span class="l">' + e(bx[0]) + "</span>" + et(bx[1]) + "</div>");
       });
@@ -160,6 +197,7 @@ var Core = (function (Core, LIB) {
       }
       h.push("</div>");
     });
+    h.push(accHtml(c.acc, "ar"));
 
     h.push('<div class="sig">' + c.signatures.map(function (s) { return "<div>" + lines(s) + "</div>"; }).join("") + "</div>");
     h.push("</div>");
@@ -228,6 +266,8 @@ var Core = (function (Core, LIB) {
           (r.length < 2 ? '<td class="k"></td><td></td>' : "") + "</tr>";
       }).join("") + "</tbody></table>";
     }
+    // The accommodations on a page of their own, before the closing page.
+    if (c.acc) h.push(page(accHtml(c.acc)));
     h.push(page(off +
       c.boxes.map(function (b) {
         return '<div class="ib"><div class="bt">' + e(b[0]) + "</div>" + (b[1] ? '<div class="bx">' + et(b[1]) + "</div>" : "") + "</div>";
@@ -359,6 +399,7 @@ var Core = (function (Core, LIB) {
       ".ip .bx .l{display:block;font-weight:bold;color:#1f5f8b}",
       ".bx ul{margin:1mm 0 0;padding:0 5mm 0 0}",
       ".ah{break-inside:avoid;page-break-inside:avoid;break-after:avoid;page-break-after:avoid}",
+      ".ah.ae{break-after:auto;page-break-after:auto}",
       ".po{margin:0 0 2mm;padding:0 6mm 0 0}",
       ".po li{margin-bottom:2.5mm;break-inside:avoid;page-break-inside:avoid}",
       ".po .w{font-size:9.5pt}",
@@ -389,7 +430,7 @@ var Core = (function (Core, LIB) {
         c.strengths[1].map(function (t) { return "<li>" + e(t) + "</li>"; }).join("") + "</ul></div>");
     }
     c.areas.forEach(function (a) {
-      h.push('<div class="ar"><div class="ah"><h2>' + e(a.title) + '</h2><div class="bx"><span class="l">' + e(a.goal[0]) + "</span>" +
+      h.push('<div class="ar"><div class="ah' + (a.objs.length ? "" : " ae") + '"><h2>' + e(a.title) + '</h2><div class="bx"><span class="l">' + e(a.goal[0]) + "</span>" +
         et(a.goal[1]) + "</div></div>");
       if (a.objs.length) {
         h.push('<ol class="po">' + a.objs.map(function (o) {
@@ -398,6 +439,7 @@ var Core = (function (Core, LIB) {
       }
       h.push("</div>");
     });
+    h.push(accHtml(c.acc, "ar"));
     [c.next, c.contact].forEach(function (t) { if (t) h.push('<div class="nt">' + et(t) + "</div>"); });
     return readerPage(v, "rp", c.heading, c.sub, h.join("")) + footer(v.credit);
   }
@@ -418,7 +460,7 @@ var Core = (function (Core, LIB) {
           "<table" + (int ? ' class="it im"' : "") + "><thead>" + head + "</thead><tbody>" + rows + "</tbody></table></div>";
       }).join("");
       var sub = pg.sub.map(function (p) { return p[0] + ": " + p[1]; }).join(" · ");
-      return readerPage(v, "sp", pg.heading, sub, inner);
+      return readerPage(v, "sp", pg.heading, sub, inner + accHtml(pg.acc, "ar"));
     });
     if (!h.length) {
       h.push(readerPage(v, "sp", "דף עבודה לצוות", "", '<p class="pi">לאף איש צוות אין עדיין דרכי עבודה בתוכנית הזאת.</p>'));

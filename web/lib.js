@@ -22,9 +22,11 @@
 //                objective has no method of its own for it (never for tm)
 //     contra     [[strength index, difficulty index], ...]: pairs that contradict
 //                each other when both are marked
+//   ACC[i]       { id: "ac<n>", g: "teach" | "test", t }: an accommodation in teaching
+//                or in tests; t is a template like those of DOMAINS (no fields)
 //
 // Stored plans point into this table: role keys, domain ids, the positions of
-// strengths, difficulties and goals, and objective ids. Never reorder, remove
+// strengths, difficulties and goals, objective ids and accommodation ids. Never reorder, remove
 // or rename them; add new entries only at the end of a list, and reword a text
 // in place only when its meaning stays. A new domain gets a new id.
 var LIB = (function () {
@@ -2335,6 +2337,38 @@ var LIB = (function () {
     }
   ];
 
-  return { ROLES: ROLES, GEN: GEN, DOMAINS: DOMAINS };
+  // The accommodations in teaching and in tests that a plan chooses from.
+  // Plans name an entry by its id: never reorder, remove or reuse ids; new
+  // entries go at the end with the next id.
+  var ACC = [
+    { id: "ac1", g: "test", t: "תוספת זמן של 25% בבחינות ובבחנים." },
+    { id: "ac2", g: "test", t: "הקראת השאלות בקול, והקראה חוזרת כש[הוא|היא] [מבקש|מבקשת]." },
+    { id: "ac3", g: "test", t: "בחינה בעל פה במקום בחינה בכתב, או השלמה בעל פה של תשובות שנכתבו בקיצור." },
+    { id: "ac4", g: "test", t: "אי הורדת נקודות על שגיאות כתיב, כשהכתיב אינו מה שנבדק." },
+    { id: "ac5", g: "test", t: "שימוש במחשבון ובדף נוסחאות בבחינות." },
+    { id: "ac6", g: "test", t: "דף בחינה מוגדל ומרווח: גופן גדול, רווח בין השאלות ומקום רב לתשובה." },
+    { id: "ac7", g: "test", t: "היבחנות בחדר נפרד ושקט, בהשגחת מבוגר." },
+    { id: "ac8", g: "test", t: "הכתבת [תשובותיו|תשובותיה] למבוגר שכותב אותן, או הקלדתן במחשב." },
+    { id: "ac9", g: "test", t: "הפסקות קצרות במהלך הבחינה לפי [צורכו|צורכה], בלי שייגרע מזמן הבחינה." },
+    { id: "ac10", g: "test", t: "פירוק שאלות ארוכות ורב-שלביות לסעיפים קצרים, כל סעיף בשורה נפרדת." },
+    { id: "ac11", g: "test", t: "חלוקת הבחינה לשני חלקים, בשני מועדים או עם הפסקה ביניהם." },
+    { id: "ac12", g: "test", t: "הסבר של מילים לא מוכרות בנוסח השאלות, בלי רמז לתשובה." },
+    { id: "ac13", g: "test", t: "שימוש במילון אלקטרוני בבחינות באנגלית." },
+    { id: "ac14", g: "test", t: "בחינה בהיקף מצומצם (פחות שאלות) באותה רמת קושי ובאותם נושאים." },
+    { id: "ac15", g: "test", t: "אפשרות לענות בנקודות או במילות מפתח במקום במשפטים שלמים." },
+    { id: "ac16", g: "teach", t: "הושבה בשורה הראשונה, קרוב ללוח ולמורה ורחוק מהחלון ומהדלת." },
+    { id: "ac17", g: "teach", t: "מתן הוראות אחת-אחת, בעל פה ובכתב, ובדיקה ש[הוא|היא] [הבין|הבינה] לפני תחילת העבודה." },
+    { id: "ac18", g: "teach", t: "צילום של סיכומי הלוח או של מחברת חבר, במקום העתקה מהלוח." },
+    { id: "ac19", g: "teach", t: "צמצום כמות שיעורי הבית, בלי לוותר על תרגול עיקר החומר." },
+    { id: "ac20", g: "teach", t: "מערכת שעות חזותית (בתמונות ובמילים) על [שולחנו|שולחנה], ותזכורת לפני כל מעבר." },
+    { id: "ac21", g: "teach", t: "תוספת זמן למשימות ולעבודות בכיתה, או צמצום היקפן." },
+    { id: "ac22", g: "teach", t: "דפי עבודה מוגדלים ומרווחים, עם משימה אחת בכל דף." },
+    { id: "ac23", g: "teach", t: "הודעה מראש על בחינות ועל החומר שלהן, שבוע לפחות לפני המועד." },
+    { id: "ac24", g: "teach", t: "הפסקות תנועה קצרות במהלך השיעור, באות מוסכם [בינו|בינה] לבין המורה." },
+    { id: "ac25", g: "teach", t: "פירוק משימה ארוכה לשלבים קצרים, עם בדיקה ומשוב בסוף כל שלב." },
+    { id: "ac26", g: "teach", t: "הגשת עבודות בהקלדה או בהקלטה במקום בכתב [ידו|ידה]." }
+  ];
+
+  return { ROLES: ROLES, GEN: GEN, DOMAINS: DOMAINS, ACC: ACC };
 })();
 if (typeof module !== "undefined" && module.exports) module.exports = LIB;

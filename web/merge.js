@@ -29,11 +29,20 @@ var Core = (function (Core) {
     return copy(p, { id: id, name: name });
   }
 
+  // The bank changed here and elsewhere: entry by entry (Core.bank.merge).
+  function bankMerged(local, stored, baseIds) {
+    if (!stored) return local;
+    if (!local) return stored;
+    return Core.bank && Core.bank.merge ? Core.bank.merge(local, stored, baseIds || {}) : local;
+  }
+
   // local: this window's data; stored: the data as stored now (normalised);
   // now: id → the stored text of each stored plan (its JSON as the server
   // holds it); base: id → that text as this window last knew it; changes:
   // { plans: id → true for plans changed here and not yet stored, deleted:
-  // id → true for deletes not yet stored, set: the settings changed here }.
+  // id → true for deletes not yet stored, set: the settings changed here,
+  // bank: the bank changed here, bankBase: id → true for the bank's entries
+  // as this window last knew them }.
   // Plans are compared by their stored texts, since normalising a plan the
   // server holds without some member fills it anew each time. A plan changed
   // only in the other window is taken as stored; a plan changed in both is
@@ -45,7 +54,7 @@ var Core = (function (Core) {
   function merge(local, stored, now, base, changes, newId) {
     var make = newId || Core.uid;
     var byId = {}, localIds = {}, out = [], copies = [], taken = [];
-    var next = { plans: {}, deleted: {}, set: !!changes.set };
+    var next = { plans: {}, deleted: {}, set: !!changes.set, bank: !!changes.bank };
     stored.students.forEach(function (s) { byId[s.id] = s; });
     var moved = function (id) { return !has(base, id) || now[id] !== base[id]; };
     local.students.forEach(function (p) {
@@ -74,7 +83,8 @@ var Core = (function (Core) {
     var students = fresh.concat(out);
     var cur = local.cur;
     if (!students.some(function (s) { return s.id === cur; })) cur = students.length ? students[0].id : "";
-    var doc = { v: 1, students: students, cur: cur, set: changes.set ? local.set : stored.set };
+    var doc = { v: 1, students: students, cur: cur, set: changes.set ? local.set : stored.set,
+      bank: changes.bank ? bankMerged(local.bank, stored.bank, changes.bankBase) : stored.bank };
     return { doc: doc, changes: next, copies: copies, taken: taken.concat(fresh.map(function (s) { return s.id; })) };
   }
 

@@ -21,7 +21,11 @@ var Objectives = (function () {
     return '<div class="fld meth"><div class="mh"><label for="' + fid + '" data-ml="' + esc(m.id) + '">' +
       esc("דרכי עבודה: " + Core.sname(m)) + "</label>" +
       '<button type="button" class="none" data-mnone="' + esc(m.id) + '" aria-pressed="' + (t ? "false" : "true") +
-      '" aria-label="' + esc(noneLabel(m)) + '" title="בלי דרך עבודה (לחיצה נוספת מחזירה את ההצעה מהמאגר)">—</button></div>' +
+      '" aria-label="' + esc(noneLabel(m)) + '" title="בלי דרך עבודה (לחיצה נוספת מחזירה את ההצעה מהמאגר)">—</button>' +
+      '<button type="button" class="keep" data-mkeep="' + esc(m.id) + '" title="שמירת דרך העבודה במאגר שלי" aria-label="' +
+      esc("שמירת דרך העבודה של " + Core.sname(m) + " במאגר שלי") + '">⭐</button>' +
+      '<button type="button" class="keep" data-mpick="' + esc(m.id) + '" title="בחירה מהמאגר שלי" aria-label="' +
+      esc("בחירת דרך עבודה ל" + Core.sname(m) + " מהמאגר שלי") + '">📚</button></div>' +
       '<textarea id="' + fid + '" data-om="' + esc(m.id) + '" maxlength="1500" rows="3" placeholder="' + esc(NONE_HINT) + '">' +
       Markup.taText(t) + "</textarea></div>";
   }
@@ -32,6 +36,7 @@ var Objectives = (function () {
       '<textarea data-of="t" maxlength="600" rows="2" aria-label="היעד">' + Markup.taText(o.t) + "</textarea>" +
       '<button type="button" class="sq" data-oup title="למעלה" aria-label="להזיז למעלה"' + (i === 0 ? " disabled" : "") + ">▲</button>" +
       '<button type="button" class="sq" data-odown title="למטה" aria-label="להזיז למטה"' + (i === n - 1 ? " disabled" : "") + ">▼</button>" +
+      '<button type="button" class="sq keep" data-okeep title="שמירת היעד והמדד שלו במאגר שלי" aria-label="שמירת היעד במאגר שלי">⭐</button>' +
       '<button type="button" class="x" data-orm title="מחיקת היעד" aria-label="מחיקת היעד">×</button></div>' +
       '<div class="om2"><label class="fld"><span class="sub">מדד הצלחה</span>' +
       '<input type="text" data-of="m" maxlength="200" placeholder="למשל: 4 מתוך 5 פעמים" value="' + esc(o.m) + '"></label>' +
@@ -161,14 +166,30 @@ var Objectives = (function () {
   // What an area block shows of its objectives: the caption with the automatic
   // build, the objective blocks, and the row that adds one (the library's
   // objectives that no objective of the area comes from yet, or a free one).
-  function html(a, L, s) {
+  // The choices of the add row: the library's objectives that no objective of
+  // the area comes from yet, then her own bank's for the domain.
+  function addOptions(a, L, s) {
     var used = a.objs.map(function (o) { return o.lib; });
     var free = L.obj.filter(function (lo) { return used.indexOf(lo.id) < 0; });
+    var lib = free.map(function (lo) { return '<option value="' + esc(lo.id) + '">' + esc(Core.g(lo.t, s)) + "</option>"; }).join("");
+    var have = a.objs.map(function (o) { return o.t; });
+    var mine = Bank.entries("obj", a.d).filter(function (e) { return have.indexOf(Core.g(e.t, s)) < 0; });
+    return '<option value="">➕ יעד מהמאגר...</option>' + (mine.length || Editor.bank().items.length ?
+      '<optgroup label="המאגר המובנה">' + lib + '</optgroup><optgroup label="⭐ המאגר שלי">' +
+      mine.map(function (e) { return '<option value="b:' + esc(e.id) + '">⭐ ' + esc(Core.g(e.t, s)) + "</option>"; }).join("") +
+      '<option value="bank">🔎 חיפוש במאגר שלי...</option></optgroup>' : lib);
+  }
+
+  function refreshBank(blk, a, L, s) {
+    var sel = blk.querySelector("[data-addlib]");
+    if (sel) sel.innerHTML = addOptions(a, L, s);
+  }
+
+  function html(a, L, s) {
     return '<div class="row"><span class="cap"><span aria-hidden="true">🪜</span> יעדים ודרכי עבודה <small>(לפחות 3 יעדים, ולכל אחד מהצוות דרך עבודה)</small></span>' +
       '<button type="button" class="gold" data-auto-objs><span aria-hidden="true">✨</span> בנייה אוטומטית לפי הקשיים</button></div>' +
       a.objs.map(function (o, i) { return objHtml(o, i, a.objs.length, s); }).join("") +
-      '<div class="addrow"><select data-addlib aria-label="יעד מהמאגר"><option value="">➕ יעד מהמאגר...</option>' +
-      free.map(function (lo) { return '<option value="' + esc(lo.id) + '">' + esc(Core.g(lo.t, s)) + "</option>"; }).join("") +
+      '<div class="addrow"><select data-addlib aria-label="יעד מהמאגר">' + addOptions(a, L, s) +
       '</select><button type="button" data-addnew><span aria-hidden="true">➕</span> יעד חדש (כתיבה חופשית)</button></div>';
   }
 
@@ -291,9 +312,60 @@ var Objectives = (function () {
   function addLib(sel, ctx) {
     var id = sel.value;
     if (!id) return;
+    if (id === "bank") {
+      sel.value = "";
+      Bank.open({ k: "obj", d: ctx.a.d, run: function (e) { addOwn(ctx, e); } });
+      return;
+    }
+    if (id.indexOf("b:") === 0) { addOwn(ctx, Bank.find(id.slice(2))); return; }
     var next = Core.plan.addLibObj(ctx.s, ctx.a.id, id);
     if (!next) { full(); sel.value = ""; return; }
     if (Areas.change(ctx, next)) redraw(ctx.a.id);
+  }
+
+  // An objective of her bank joins the area in the pupil's gender and name.
+  function addOwn(ctx0, e) {
+    var ctx = Areas.context(ctx0.blk);
+    if (!ctx || !e) return;
+    var next = Core.plan.addOwnObj(ctx.s, ctx.a.id, Core.g(e.t, ctx.s), Core.g(e.m, ctx.s));
+    if (!next) { full(); return; }
+    if (Areas.change(ctx, next)) redraw(ctx.a.id);
+  }
+
+  function keepObj(ctx, o) {
+    Bank.keep({ k: "obj", d: ctx.a.d, t: o.t, m: o.m }, ctx.s);
+  }
+
+  function keepMeth(b, ctx, o) {
+    var mid = b.getAttribute("data-mkeep"), m = Core.byId(ctx.s.staff, mid);
+    Bank.keep({ k: "meth", d: ctx.a.d, r: m ? m.role : "", t: o.meth[mid] || "" }, ctx.s);
+  }
+
+  // A method of her bank for this member; what was written there before can
+  // come back with the message's undo.
+  function pickMeth(b, ctx0, o) {
+    var mid = b.getAttribute("data-mpick"), m = Core.byId(ctx0.s.staff, mid), blk = ctx0.blk;
+    Bank.open({ k: "meth", d: ctx0.a.d, r: m ? m.role : "", run: function (e) {
+      var ctx = Areas.context(blk);
+      if (!ctx || !Core.byId(ctx.a.objs, o.id)) return;
+      var before = Core.byId(ctx.a.objs, o.id).meth[mid] || "";
+      var now = Areas.change(ctx, Core.plan.setMethod(ctx.s, ctx.a.id, o.id, mid, Core.g(e.t, ctx.s)));
+      if (!now) return;
+      showMeth(o.id, mid, Core.byId(now.a.objs, o.id).meth[mid]);
+      if (before) Base.toast("דרך העבודה הוחלפה בזו מהמאגר שלך.", [{ label: "↩ ביטול", run: function () {
+        var c = Areas.context(blk);
+        if (!c || !Core.byId(c.a.objs, o.id)) return;
+        if (Areas.change(c, Core.plan.setMethod(c.s, c.a.id, o.id, mid, before))) showMeth(o.id, mid, before);
+      } }]);
+    } });
+  }
+
+  function showMeth(oid, mid, t) {
+    var ta = document.getElementById("mt-" + oid + "-" + mid);
+    if (!ta) return;
+    ta.value = t || "";
+    var nb = ta.parentNode.querySelector("[data-mnone]");
+    if (nb) nb.setAttribute("aria-pressed", t ? "false" : "true");
   }
 
   // Moves an objective up or down; the focus stays on its arrow (or the other
@@ -333,6 +405,9 @@ var Objectives = (function () {
     if (b.hasAttribute("data-odown")) return move(ctx, o, true);
     if (b.hasAttribute("data-orm")) return remove(ctx, o);
     if (b.hasAttribute("data-mnone")) return toggleNone(b, ctx, o);
+    if (b.hasAttribute("data-okeep")) return keepObj(ctx, o);
+    if (b.hasAttribute("data-mkeep")) return keepMeth(b, ctx, o);
+    if (b.hasAttribute("data-mpick")) return pickMeth(b, ctx, o);
     if (b.hasAttribute("data-ost")) return setStatus(b, ctx, o);
     if (b.hasAttribute("data-eadd")) return addEntry(b.closest("[data-oid]"), ctx, o);
     if (b.hasAttribute("data-erm")) return removeEntry(b, ctx, o);
@@ -347,5 +422,5 @@ var Objectives = (function () {
   $("buildAdd").addEventListener("click", function () { fromDialog(buildMissing); });
   $("buildAll").addEventListener("click", function () { fromDialog(buildAll); });
 
-  return { html: html, drawMethLabels: drawMethLabels, input: input, addLib: addLib, click: click };
+  return { html: html, drawMethLabels: drawMethLabels, input: input, addLib: addLib, click: click, refreshBank: refreshBank };
 })();

@@ -307,6 +307,19 @@ var Core = (function (Core, LIB) {
     });
   }
 
+  // The teacher's own mark (a template) in or out of the area's marks; null
+  // when the area holds as many as it can.
+  function toggleOwn(s, areaId, kind, t) {
+    var key = kind === "s" ? "ostr" : "odif";
+    return withArea(s, areaId, function (a) {
+      var list = (a[key] || []).slice(), at = list.indexOf(t);
+      if (at >= 0) list.splice(at, 1);
+      else if (list.length >= Core.OWN_MAX) return null;
+      else list.push(t);
+      return put(a, key, list);
+    });
+  }
+
   // ---- objectives ------------------------------------------------------------
 
   // Replaces the area's objectives by those built from its difficulties.
@@ -364,6 +377,19 @@ var Core = (function (Core, LIB) {
       var meth = {};
       s.staff.forEach(function (m) { meth[m.id] = ""; });
       return Core.obj({ t: "", m: "", when: Core.periodMonths(s), meth: meth });
+    });
+  }
+
+  // An objective of her own bank, its texts already in the pupil's gender,
+  // with each member's method from the pools.
+  function addOwnObj(s, areaId, t, m) {
+    return addObj(s, areaId, function (a) {
+      var meth = {}, D = Core.dom(a.d);
+      s.staff.forEach(function (mb) {
+        var used = a.objs.map(function (o) { return o.meth[mb.id]; }).filter(function (x) { return x; });
+        meth[mb.id] = Core.methFor(mb, null, a.objs.length, D, s, used);
+      });
+      return Core.obj({ t: t, m: m, when: Core.periodMonths(s), meth: meth });
     });
   }
 
@@ -513,6 +539,89 @@ var Core = (function (Core, LIB) {
     return put(s, "reviews", list);
   }
 
+  // ---- the accommodations ----------------------------------------------------
+
+  function withAcc(s, id, fn) {
+    var i = indexOfId(s.acc, id);
+    if (i < 0) return s;
+    var a = fn(s.acc[i]);
+    return a === s.acc[i] ? s : put(s, "acc", replaced(s.acc, i, a));
+  }
+
+  function accRoom(s) { return s.acc.length < Core.ACC_MAX; }
+
+  // Whether an item of the plan was chosen from this library entry.
+  function hasAccLib(s, libId) {
+    return s.acc.some(function (a) { return a.lib === libId; });
+  }
+
+  // An item chosen from the library, last in its group. The same plan for an
+  // unknown entry and for one the plan holds already; null when it holds 30.
+  function addAccLib(s, libId, newId) {
+    var L = Core.accLib(libId);
+    if (!L || hasAccLib(s, L.id)) return s;
+    if (!accRoom(s)) return null;
+    var a = Core.accItem({ id: newId ? newId() : "", g: L.g, lib: L.id, t: L.t });
+    return put(s, "acc", s.acc.concat([a]));
+  }
+
+  // An item of the teacher's own in the group ("teach" or "test"), its text
+  // possibly still empty; null when the plan holds 30.
+  function addAccFree(s, g, text, newId) {
+    if (g !== "teach" && g !== "test") return s;
+    if (!accRoom(s)) return null;
+    var a = { id: newId ? newId() : Core.uid(), g: g, lib: "", t: Core.str(text, 300), subj: "" };
+    return put(s, "acc", s.acc.concat([a]));
+  }
+
+  // The text as the editor shows it, in the pupil's gender: unchanged it
+  // keeps the template, so the item still follows the pupil's gender; the
+  // library entry's text written back becomes its template again.
+  function setAccText(s, id, text) {
+    if (typeof text !== "string") return s;
+    text = Core.str(text, 300);
+    return withAcc(s, id, function (a) {
+      if (text === a.t || text === Core.g(a.t, s)) return a;
+      var L = Core.accLib(a.lib);
+      return put(a, "t", L && text === Core.g(L.t, s) ? L.t : text);
+    });
+  }
+
+  function setAccSubj(s, id, text) {
+    if (typeof text !== "string") return s;
+    text = Core.str(text, 120);
+    return withAcc(s, id, function (a) { return a.subj === text ? a : put(a, "subj", text); });
+  }
+
+  // Swaps the item with the one before it (dir -1) or after it (1) in its own
+  // group; the same plan at the group's end.
+  function stepAcc(s, id, dir) {
+    var i = indexOfId(s.acc, id);
+    if (i < 0) return s;
+    for (var j = i + dir; j >= 0 && j < s.acc.length; j += dir) {
+      if (s.acc[j].g !== s.acc[i].g) continue;
+      var list = s.acc.slice();
+      list[i] = s.acc[j];
+      list[j] = s.acc[i];
+      return put(s, "acc", list);
+    }
+    return s;
+  }
+  function moveAcc(s, id) { return stepAcc(s, id, -1); }
+  function moveAccDown(s, id) { return stepAcc(s, id, 1); }
+
+  function removeAcc(s, id) { return withList(s, "acc", without(s.acc, id)); }
+
+  // Puts a removed item back at its old position (or last); nothing when it
+  // is back already or was chosen from the library again meanwhile.
+  function restoreAcc(s, a, at) {
+    if (!a || indexOfId(s.acc, a.id) >= 0 || (a.lib && hasAccLib(s, a.lib))) return s;
+    if (!accRoom(s)) return null;
+    var list = s.acc.slice();
+    list.splice(Math.min(at, list.length), 0, a);
+    return put(s, "acc", list);
+  }
+
   // ---- the next year's plan --------------------------------------------------
 
   // A date a year on (the 29th of February becomes the 28th); other text stays.
@@ -531,8 +640,8 @@ var Core = (function (Core, LIB) {
 
   // The next year's plan made from this one, which stays as it is: new ids,
   // the grade one step up (none past the last), the year one up ("" when it
-  // cannot be read), the period a year on, written today, the same staff and
-  // areas, the official details but last year's meeting, next review and
+  // cannot be read), the period a year on, written today, the same staff,
+  // areas and accommodations, the official details but last year's meeting, next review and
   // closing page. Reached objectives are not carried but listed in the
   // background; the others come with no status, entries or evaluation. An area whose
   // objectives have entries starts its baseline from the last of them, as a
@@ -576,6 +685,8 @@ var Core = (function (Core, LIB) {
       }
       return copy(a, ch);
     });
+    // The accommodations come along as they are, under new ids.
+    next.acc.forEach(function (a) { a.id = make(); });
     if (reachedLines.length) {
       var head = s.year.trim() ? "יעדים שהושגו בשנת " + s.year.trim() + ":" : "יעדים שהושגו בשנה הקודמת:";
       var add = head + "\n" + reachedLines.join("\n");
@@ -629,6 +740,8 @@ var Core = (function (Core, LIB) {
     chooseGoal: chooseGoal,
     editGoal: editGoal,
     toggleMark: toggleMark,
+    toggleOwn: toggleOwn,
+    addOwnObj: addOwnObj,
     buildObjs: buildObjs,
     missingObjs: missingObjs,
     addMissingObjs: addMissingObjs,
@@ -652,6 +765,15 @@ var Core = (function (Core, LIB) {
     setReview: setReview,
     removeReview: removeReview,
     restoreReview: restoreReview,
+    // the accommodations
+    addAccLib: addAccLib,
+    addAccFree: addAccFree,
+    setAccText: setAccText,
+    setAccSubj: setAccSubj,
+    moveAcc: moveAcc,
+    moveAccDown: moveAccDown,
+    removeAcc: removeAcc,
+    restoreAcc: restoreAcc,
     nextYear: nextYear,
     addNextYear: addNextYear,
     byDue: byDue

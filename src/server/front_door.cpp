@@ -193,6 +193,7 @@ Handler handler(std::function<void()> quit) {
         {"/api/rev", getPost, needsToken, Json{opRev}},
         {"/api/plan", getPost, needsToken, Json{opPlan}},
         {"/api/settings", getPost, needsToken, Json{opSettings}},
+        {"/api/bank", getPost, needsToken, Json{opBank}},
         {"/api/history", getPost, needsToken, Json{opHistory}},
         {"/api/historyread", getPost, needsToken, Json{opHistoryRead}},
         {"/api/backupfile", getPost, needsToken, Json{opBackupFile}},

@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::size_t kInlineBytes = 200;  // parts up to this size stay in the snapshot's list
 constexpr std::size_t kIdDigits = 13;      // milliseconds since the epoch
-constexpr std::string_view kSteps[] = {"typing",  "delete", "settings", "restore",
-                                       "file",    "history", "import",  "fresh"};
+constexpr std::string_view kSteps[] = {"typing", "delete", "settings", "restore", "file",
+                                       "history", "import", "fresh",    "bank"};
 
 fs::path piecesDir() {
     return historyDir() / "pieces";

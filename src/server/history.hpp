@@ -26,7 +26,7 @@ namespace pravik::server {
 namespace fs = std::filesystem;
 
 // The step a snapshot was taken before.
-enum class Step : unsigned char { Typing, Delete, Settings, Restore, File, History, Import, Fresh };
+enum class Step : unsigned char { Typing, Delete, Settings, Restore, File, History, Import, Fresh, Bank };
 std::optional<Step> stepNamed(std::string_view name);
 std::string_view stepName(Step step);
 

@@ -181,7 +181,8 @@ std::expected<std::string, Error> saveData(std::string_view body,
     std::optional<Step> step;
     if (stepText) {
         step = stepNamed(*stepText);
-        if (!step || *step == Step::Typing || *step == Step::Delete || *step == Step::Settings)
+        if (!step || *step == Step::Typing || *step == Step::Delete || *step == Step::Settings ||
+            *step == Step::Bank)
             return fail(Fault::BadBody);
     }
     std::string_view whole = json::trimSpace(json::dropBom(body));
@@ -269,17 +270,32 @@ std::expected<std::string, Error> deletePlan(std::string_view base, std::string_
     return commit(*next);
 }
 
-std::expected<std::string, Error> saveSettings(std::string_view base, std::string_view set) {
+namespace {
+
+// Replaces one top-level member other than "students", after a snapshot.
+std::expected<std::string, Error> saveMember(std::string_view base, std::string_view key,
+                                             std::string_view value, Step step) {
     std::lock_guard lock(g_dataMu);
     auto f = dataToChange(base);
     if (!f) return std::unexpected(f.error());
     auto doc = documentOf(*f);
     if (!doc) return std::unexpected(doc.error());
-    auto next = data::putMember(*doc, "set", set);
+    auto next = data::putMember(*doc, key, value);
     if (!next) return refused(Fault::DataDamaged, f->rev);
     if (f->present && *next == f->text) return f->rev;
-    if (auto r = snapshotBefore(*f, Step::Settings); !r) return std::unexpected(r.error());
+    if (auto r = snapshotBefore(*f, step); !r) return std::unexpected(r.error());
     return commit(*next);
+}
+
+}  // namespace
+
+std::expected<std::string, Error> saveSettings(std::string_view base, std::string_view set) {
+    return saveMember(base, "set", set, Step::Settings);
+}
+
+std::expected<std::string, Error> saveBank(std::string_view base, std::string_view bank,
+                                           bool dropping) {
+    return saveMember(base, "bank", bank, dropping ? Step::Bank : Step::Typing);
 }
 
 std::expected<std::string, Error> dataRevision() {

@@ -62,6 +62,10 @@ std::expected<std::string, Error> deletePlan(std::string_view base, std::string_
                                              std::optional<std::string_view> cur);
 // Replaces the member "set", after a snapshot.
 std::expected<std::string, Error> saveSettings(std::string_view base, std::string_view set);
+// Replaces the member "bank", the teacher's own phrases: after a snapshot when
+// `dropping` (an entry removed or many replaced), else as often as typing.
+std::expected<std::string, Error> saveBank(std::string_view base, std::string_view bank,
+                                           bool dropping);
 
 // The revision of the stored data, cheap when data.json has not changed.
 std::expected<std::string, Error> dataRevision();

@@ -119,6 +119,21 @@ Result opSettings(Request& req) {
     return revAnswer(saveSettings(base->text, set->raw));
 }
 
+Result opBank(Request& req) {
+    auto m = decodeBody(req);
+    if (!m) return fail(Fault::BadBody);
+    const json::Member* base = take(*m, "base", json::Member::Kind::String);
+    const json::Member* bank = take(*m, "bank", json::Member::Kind::Object);
+    if (!base || !bank) return fail(Fault::BadBody);
+    bool dropping = false;
+    if (m->contains("drop")) {
+        const json::Member* d = take(*m, "drop", json::Member::Kind::Bool);
+        if (!d) return fail(Fault::BadBody);
+        dropping = d->raw == "true";
+    }
+    return revAnswer(saveBank(base->text, bank->raw, dropping));
+}
+
 Result opHistory(Request&) {
     std::vector<std::string> items;
     for (const Snapshot& s : listSnapshots())

@@ -12,6 +12,7 @@ Result opData(Request&);        // /api/data
 Result opRev(Request&);         // /api/rev
 Result opPlan(Request&);        // /api/plan
 Result opSettings(Request&);    // /api/settings
+Result opBank(Request&);        // /api/bank
 Result opHistory(Request&);     // /api/history
 Result opHistoryRead(Request&); // /api/historyread
 Result opBackups(Request&);     // /api/backups

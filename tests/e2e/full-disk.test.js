@@ -79,6 +79,8 @@ test("a full disk under a running copy: old data intact, one message, the change
   // Closed while the disk is full: the next window reports it and brings it back.
   fill(cfg);
   await page.selectOption("#fGrade", "ז׳");
+  // and a phrase kept in her bank
+  await page.evaluate(() => Editor.setBank(Core.bank.add(Editor.bank(), { k: "str", d: "", t: "[עוזר|עוזרת] לחברים" }).bank));
   await page.waitForTimeout(200);
   const ctx = page.context();
   await page.close({ runBeforeUnload: true });
@@ -91,9 +93,10 @@ test("a full disk under a running copy: old data intact, one message, the change
   await again.goto(app.url);
   await again.locator("#askDlg").waitFor();
   assert.equal(await again.textContent("#askTitle"), "שינויים שלא נשמרו");
-  assert.match(await again.textContent("#askText"), /^כשהחלון נסגר ב-\d\d\.\d\d\.\d{4} בשעה \d\d:\d\d, השינויים בתוכנית אחת לא הגיעו לדיסק: יעל ברק\./);
+  assert.match(await again.textContent("#askText"), /^כשהחלון נסגר ב-\d\d\.\d\d\.\d{4} בשעה \d\d:\d\d, השינויים בתוכנית אחת לא הגיעו לדיסק: יעל ברק, וניסוח אחד שנשמר במאגר שלך לא הגיע לדיסק\./);
   await again.click("#askYes");
   const back = await h.waitData(app, (x) => x.students.some((s) => s.grade === "ז׳"));
+  assert.deepEqual(back.bank.items.map((e) => e.t), ["[עוזר|עוזרת] לחברים"]);
   assert.equal(back.students.length, 1, "brought back in place: nothing changed the stored data meanwhile");
   assert.deepEqual(again.errors, []);
 });

@@ -6,38 +6,20 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
 const h = require("./helpers/app.js");
 
-const CHROMIUM = process.env.PRAVIK_CHROMIUM || "/usr/bin/chromium";
 const fixture = (f) => JSON.parse(fs.readFileSync(path.join(h.ROOT, "tests/fixtures/plans", f + ".json"), "utf8"));
 const FULL = fixture("full");   // areas: read (3 objectives), math (2), attn (0)
 const MIXED = fixture("mixed"); // integrative template with its own title and logo
 const MATH = require(path.join(h.ROOT, "web/lib.js")).DOMAINS.find((d) => d.id === "math").n;
 
 let app, browser, docs, tmp;
-before(async () => {
-  app = await h.startApp();
-  app.accept();
-  docs = path.join(app.home, "Documents", "Pravik");
-  fs.mkdirSync(path.join(app.home, "Documents"), { recursive: true });
-  // Windows are only noted; a PDF request goes to the real headless chromium.
-  const fake = path.join(app.home, "fake-browser.sh");
-  fs.writeFileSync(fake, `#!/bin/sh\necho "$@" >> "$0.log"\ncase "$*" in *--print-to-pdf=*) exec '${CHROMIUM}' "$@";; esac\nexit 0\n`,
-    { mode: 0o755 });
-  tmp = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-out-"));
-  browser = await h.launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (app) await app.stop();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+before(async () => { ({ app, browser, docs, tmp } = await h.startOutput("pravik-out-")); });
+after(() => h.endOutput({ app, browser, tmp }));
 
-const words = (s) => new Set(s.replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, " ").split(/[\s\p{P}\p{S}]+/u).filter(Boolean));
-const pdfText = (f) => execFileSync("pdftotext", ["-enc", "UTF-8", f, "-"], { encoding: "utf8" });
+const { words, pdfText } = h;
 function hasWords(text, phrase) { const have = words(text); return [...words(phrase)].every((w) => have.has(w)); }
 function pdfLandscape(f) {
   const [w, hh] = /^Page size:\s+([\d.]+) x ([\d.]+)/m.exec(execFileSync("pdfinfo", [f], { encoding: "utf8" })).slice(1).map(Number);

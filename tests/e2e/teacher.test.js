@@ -18,7 +18,8 @@ const plan = (page) => page.evaluate(() => JSON.parse(JSON.stringify(Editor.plan
 async function stored(page) {
   await page.waitForTimeout(50);
   const want = await page.evaluate(() => JSON.stringify(Editor.data()));
-  return h.waitData(app, (d) => JSON.stringify(d) === want, 4000);
+  // A bank the window never changed is not written: the data holds none.
+  return h.waitData(app, (d) => JSON.stringify(Object.assign({}, d, { bank: d.bank || { items: [] } })) === want, 4000);
 }
 const areaBlk = (page, k) => page.locator("#areas .area").nth(k);
 
@@ -49,11 +50,11 @@ test("a full plan at a glance: drawn as it comes into view, folded to heading li
   assert.deepEqual(await page.locator("#areas [data-asum]").first().textContent(), "3 חוזקות · 3 קשיים · 12 יעדים");
   assert.equal((await page.locator("#areas .area h3").nth(4).textContent()).trim(), `${L[4][0]} 5. ${L[4][1]}`);
 
-  // The section list: details, staff, every area in plan order and the review
-  // meetings; it jumps and stays in view.
+  // The section list: details, staff, every area in plan order, the
+  // accommodations and the review meetings; it jumps and stays in view.
   const nav = page.locator("#secs button");
   assert.deepEqual((await nav.allTextContents()).map((t) => t.trim()),
-    ["👤 פרטים", "👥 צוות"].concat(L.map((d, k) => `${d[0]} ${k + 1}. ${d[1]}`), ["🗓 פגישות הערכה"]));
+    ["👤 פרטים", "👥 צוות"].concat(L.map((d, k) => `${d[0]} ${k + 1}. ${d[1]}`), ["🧩 התאמות", "🗓 פגישות הערכה"]));
   await nav.nth(2 + 8).click();
   await page.waitForTimeout(150);
   const head = await areaBlk(page, 8).locator(".ah").boundingBox();
@@ -232,7 +233,7 @@ test("small frictions: shortcuts listed in the about dialog, the preview stays o
     assert.ok(await page.getByRole("button", { name, exact: true }).count() >= 1, name);
   }
   assert.equal(await page.getByRole("heading", { name: "פרטי התלמידה", exact: true }).count(), 1);
-  assert.equal(await page.getByRole("group", { name: "חוזקות" }).locator("button").count(),
+  assert.equal(await page.getByRole("group", { name: "חוזקות" }).locator("[data-chip]").count(),
     await page.evaluate(() => Core.dom("read").str.length));
   assert.equal(await page.getByRole("group", { name: "קשיים" }).locator("[aria-pressed=true]").count(), 1);
 

@@ -8,37 +8,19 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
 const h = require("./helpers/app.js");
 
-const CHROMIUM = process.env.PRAVIK_CHROMIUM || "/usr/bin/chromium";
 const FULL = JSON.parse(fs.readFileSync(path.join(h.ROOT, "tests/fixtures/plans/full.json"), "utf8"));
 // A plan of this school year: areas read (3 objectives), math (2), attn (0).
 const PLAN = Object.assign({}, FULL.student, { from: "2026-09-01", to: "2027-06-30" });
 
 let app, browser, docs, tmp;
-before(async () => {
-  app = await h.startApp();
-  app.accept();
-  docs = path.join(app.home, "Documents", "Pravik");
-  fs.mkdirSync(path.join(app.home, "Documents"), { recursive: true });
-  // Windows are only noted; a PDF request goes to the real headless chromium.
-  const fake = path.join(app.home, "fake-browser.sh");
-  fs.writeFileSync(fake, `#!/bin/sh\necho "$@" >> "$0.log"\ncase "$*" in *--print-to-pdf=*) exec '${CHROMIUM}' "$@";; esac\nexit 0\n`,
-    { mode: 0o755 });
-  tmp = fs.mkdtempSync(path.join(os.tmpdir(), "pravik-year-"));
-  browser = await h.launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (app) await app.stop();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+before(async () => { ({ app, browser, docs, tmp } = await h.startOutput("pravik-year-")); });
+after(() => h.endOutput({ app, browser, tmp }));
 
-const words = (s) => new Set(s.replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, " ").split(/[\s\p{P}\p{S}]+/u).filter(Boolean));
-const pdfText = (f) => execFileSync("pdftotext", ["-enc", "UTF-8", f, "-"], { encoding: "utf8" });
+const { words, pdfText } = h;
 function missing(text, phrases) {
   const have = words(text);
   return phrases.filter((p) => ![...words(p)].every((w) => have.has(w)));
@@ -160,6 +142,7 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   await page.waitForFunction(() => document.querySelectorAll('#rvSec [data-rvkind="end"] [data-asumm]').length === 2);
   assert.equal(await end.locator("[data-asumm]").first().inputValue(), "השנה נועה הגיעה לקריאה שוטפת.");
   await quiet(page);
+  await page.evaluate(() => document.getElementById("rvSec").scrollIntoView());
   await h.shot(page, "year-meetings", { clip: await page.locator("#rvSec").boundingBox() });
   await end.locator("[data-rvrm]").click();
   d = await h.waitData(app, (x) => x.students[0].reviews.length === 1 && x.students[0].reviews[0].decisions.length > 5);

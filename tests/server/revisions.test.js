@@ -63,6 +63,14 @@ test("saves by plan and by settings: each changes its part, every other byte sta
       ["the settings replaced", "/api/settings", (b) => ({ base: b, set: { school: "ברוש", logo: "" } }), 200,
         (s) => s.replace('{ "school": "אלון" }', '{"school":"ברוש","logo":""}')],
       ["a stale settings save", "/api/settings", () => ({ base: "x", set: {} }), 409, null],
+      ["the bank added after the settings", "/api/bank", (b) => ({ base: b, bank: { items: [{ id: "e1", k: "str", t: "ש" }] } }), 200,
+        (s) => s.replace('{"school":"ברוש","logo":""}', '{"school":"ברוש","logo":""},"bank":{"items":[{"id":"e1","k":"str","t":"ש"}]}')],
+      ["the bank replaced, an entry dropped", "/api/bank", (b) => ({ base: b, bank: { items: [] }, drop: true }), 200,
+        (s) => s.replace('{"items":[{"id":"e1","k":"str","t":"ש"}]}', '{"items":[]}')],
+      ["a stale bank save", "/api/bank", () => ({ base: "x", bank: { items: [] } }), 409, null],
+      ["a bank that is no object", "/api/bank", (b) => ({ base: b, bank: [] }), 400, null],
+      ["a bank's drop that is no true or false", "/api/bank", (b) => ({ base: b, bank: {}, drop: "yes" }), 400, null],
+      ["a whole save with the bank's step", (b) => `/api/data?base=${b}&step=bank`, () => '{"v":1}', 400, null],
       ["a plan without an id", "/api/plan", (b) => ({ base: b, plan: { name: "x" } }), 400, null],
       ["a plan with an empty id", "/api/plan", (b) => ({ base: b, plan: { id: "" } }), 400, null],
       ["a plan that is no object", "/api/plan", (b) => ({ base: b, plan: [1] }), 400, null],
@@ -158,10 +166,16 @@ test("the history: a snapshot before each step, rebuilt whole, each plan stored 
     const afterDelete = { ...doc, students: [a3, plans[2]] };
     await step("settings", "/api/settings", (b) => ({ base: b, set: { school: "ברוש" } }), afterDelete);
     const afterSettings = { ...afterDelete, set: { school: "ברוש" } };
-    await step("restore", "/api/data?base=BASE&step=restore".replace("BASE", base), () => JSON.stringify(doc), afterSettings);
+    // Keeping a phrase is like typing (no snapshot this soon); dropping one takes a snapshot.
+    const bank = { items: [{ id: "e1", k: "goal", t: "{שם} [יקרא|תקרא]" }] };
+    await app.api("/api/bank", { base, bank }).then((r) => { base = r.json.rev; });
+    const withBank = { ...afterSettings, bank };
+    await step("bank", "/api/bank", (b) => ({ base: b, bank: { items: [] }, drop: true }), withBank);
+    const afterBank = { ...withBank, bank: { items: [] } };
+    await step("restore", "/api/data?base=BASE&step=restore".replace("BASE", base), () => JSON.stringify(doc), afterBank);
 
     const list = await history(app);
-    assert.deepEqual(list.map((h) => [h.step, h.plans]), [["restore", 2], ["settings", 2], ["delete", 3], ["typing", 3]]);
+    assert.deepEqual(list.map((h) => [h.step, h.plans]), [["restore", 2], ["bank", 2], ["settings", 2], ["delete", 3], ["typing", 3]]);
     const day = today();
     for (const h of list) {
       assert.match(h.id, /^\d{13}$/);
@@ -175,7 +189,7 @@ test("the history: a snapshot before each step, rebuilt whole, each plan stored 
       });
     }
     // Plans a, b, c and a3 (a2 was never in a snapshot) and the settings with
-    // the logo, each stored once; small settings stay in the snapshot's list.
+    // the logo, each stored once; small settings and banks stay in the snapshot's list.
     assert.equal(pieces(app).length, 5, pieces(app).join(" "));
     for (const [id, want] of [["123", 400], ["../x", 400], ["0000000000001", 400]]) {
       const r = await app.api("/api/historyread", { id });
@@ -189,7 +203,7 @@ test("the history: a snapshot before each step, rebuilt whole, each plan stored 
     assert.equal((await history(app))[0].id, older);
     await app.api("/api/plan", { base, plan: { id: "e" } }).then((r) => { base = r.json.rev; });
     const again = await history(app);
-    assert.equal(again.length, 5);
+    assert.equal(again.length, 6);
     assert.equal(again[0].step, "typing");
     assert.deepEqual((await app.api("/api/historyread", { id: again[0].id })).json, doc);
   } finally {

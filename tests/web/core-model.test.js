@@ -8,12 +8,12 @@ const SRC = process.env.PRAVIK_SOURCE_DIR || path.join(__dirname, "..", "..");
 const Core = require(path.join(SRC, "web", "core.js"));
 
 const KEYS = {
-  doc: ["v", "students", "cur", "set"],
+  doc: ["v", "students", "cur", "set", "bank"],
   student: ["id", "name", "g", "grade", "school", "year", "from", "to", "date", "writer", "notes",
-    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "staff", "areas", "ts",
+    "idn", "birth", "cmK", "cmDate", "cmDec", "hours", "meetDate", "meetWho", "nextDate", "cNotes", "cRecs", "acc", "staff", "areas", "ts",
     "reviews", "prev"],
   staff: ["id", "role", "label", "name"],
-  area: ["id", "d", "str", "dif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs", "summary"],
+  area: ["id", "d", "str", "dif", "ostr", "odif", "raw", "base", "baseAuto", "goalI", "goal", "goalAuto", "objs", "summary"],
   obj: ["id", "lib", "t", "m", "when", "meth", "status", "log", "eval"],
   entry: ["id", "date", "value", "num", "note"],
   review: ["id", "kind", "date", "people", "parents", "summary", "decisions"],
@@ -52,6 +52,7 @@ test("non-objects and an empty object normalise to the blank document", () => {
   assert.deepEqual(b, {
     v: 1, students: [], cur: "",
     set: { school: "", writer: "", year: "", wide: true, tpl: "std", title: "", logo: "", theme: "" },
+    bank: { items: [] },
   });
   for (const v of [null, undefined, 5, "text", true, [], [1, 2], {}]) assert.deepEqual(Core.normalize(v), b, String(v));
 });

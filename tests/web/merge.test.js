@@ -17,8 +17,8 @@ const doc = (students, cur, set) => ({ v: 1, students, cur: cur || (students[0] 
 // id → stored text, as the window knew it or as the server holds it now.
 const base = (...ps) => Object.fromEntries(ps.map((p) => [p.id, JSON.stringify(p)]));
 const texts = (d) => base(...d.students);
-const ch = (plans = [], deleted = [], set = false) => ({
-  plans: Object.fromEntries(plans.map((i) => [i, true])), deleted: Object.fromEntries(deleted.map((i) => [i, true])), set });
+const ch = (plans = [], deleted = [], set = false, bank = false) => ({
+  plans: Object.fromEntries(plans.map((i) => [i, true])), deleted: Object.fromEntries(deleted.map((i) => [i, true])), set, bank });
 const counter = () => { let i = 0; return () => "x" + ++i; };
 const names = (d) => d.students.map((s) => s.id + ":" + s.name);
 
@@ -72,6 +72,15 @@ test("a merge keeps this window's current plan and its own settings when it chan
   assert.equal(M.merge(mine, theirs, texts(theirs), base(A, B), ch()).doc.cur, "b");
   assert.equal(M.merge(mine, theirs, texts(theirs), base(A, B), ch()).doc.set.school, "ברוש");
   assert.equal(M.merge(mine, theirs, texts(theirs), base(A, B), ch([], [], true)).doc.set.school, "אלון");
+  // Her bank: taken as stored unless changed here; changed in both, entry by
+  // entry (one kept here, one kept elsewhere, one deleted here).
+  const bk = (...ids) => ({ items: ids.map((id) => ({ id, k: "str", d: "", r: "", t: "ט" + id, m: "", ts: 0 })) });
+  const withBank = (d, b) => Object.assign({}, d, { bank: b });
+  const here = withBank(doc([A, B]), bk("e1", "e3")), there = withBank(doc([A, B]), bk("e1", "e2", "e4"));
+  assert.deepEqual([...M.merge(here, there, texts(there), base(A, B), ch()).doc.bank.items.map((e) => e.id)], ["e1", "e2", "e4"]);
+  const both = M.merge(here, there, texts(there), base(A, B), Object.assign(ch([], [], false, true), { bankBase: { e1: true, e4: true } }));
+  assert.deepEqual([...both.doc.bank.items.map((e) => e.id)].sort(), ["e1", "e2", "e3"]);
+  assert.equal(both.changes.bank, true);
   // The current plan deleted elsewhere: the first that is left.
   assert.equal(M.merge(mine, doc([A], "a"), texts(doc([A])), base(A, B), ch()).doc.cur, "a");
   // A marked copy keeps the name within 60 characters.

@@ -192,4 +192,32 @@ async function drawAreas(page) {
   throw new Error("area blocks were never drawn");
 }
 
-module.exports = { ROOT, ARTIFACTS, startApp, launch, openMain, axe, shot, waitData, sleep, freePort, drawAreas };
+// A program for the tests of the files a teacher takes away: its Documents
+// folder made, windows only noted but a PDF request passed to the real
+// headless chromium, a temporary folder and a browser. Gives { app, browser,
+// docs, tmp }; endOutput stops what it started.
+const CHROMIUM = process.env.PRAVIK_CHROMIUM || "/usr/bin/chromium";
+async function startOutput(prefix) {
+  const app = await startApp();
+  app.accept();
+  const docs = path.join(app.home, "Documents", "Pravik");
+  fs.mkdirSync(path.join(app.home, "Documents"), { recursive: true });
+  const fake = path.join(app.home, "fake-browser.sh");
+  fs.writeFileSync(fake, `#!/bin/sh\necho "$@" >> "$0.log"\ncase "$*" in *--print-to-pdf=*) exec '${CHROMIUM}' "$@";; esac\nexit 0\n`,
+    { mode: 0o755 });
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  return { app, browser: await launch(), docs, tmp };
+}
+async function endOutput(o) {
+  if (o.browser) await o.browser.close();
+  if (o.app) await o.app.stop();
+  if (o.tmp) fs.rmSync(o.tmp, { recursive: true, force: true });
+}
+
+// The words of a text without the direction marks and punctuation readers
+// add or move, and the text of a PDF.
+const words = (s) => new Set(s.replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, " ").split(/[\s\p{P}\p{S}]+/u).filter(Boolean));
+const pdfText = (f) => require("child_process").execFileSync("pdftotext", ["-enc", "UTF-8", f, "-"], { encoding: "utf8" });
+
+module.exports = { ROOT, ARTIFACTS, startApp, launch, openMain, axe, shot, waitData, sleep, freePort, drawAreas,
+  startOutput, endOutput, words, pdfText };
