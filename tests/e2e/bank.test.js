@@ -160,6 +160,10 @@ test("an edited objective kept in her bank is found for a boy and written for hi
   assert.ok(snap, JSON.stringify(list));
   const before = await page.evaluate((id) => Base.api("/api/historyread", { id }), snap.id);
   assert.equal(before.bank.items.length, 4, "the snapshot holds the bank as it stood before the delete");
+  await page.keyboard.press("Escape");
+  await page.click("#backupBtn");
+  await page.locator("#hlist [data-step=bank]").first().waitFor();
+  assert.match(await page.textContent("#hlist"), /לפני שינוי במאגר שלי/);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
