@@ -2,8 +2,9 @@
 // Prints every text of the phrase library filled for a boy and for a girl, then
 // plans formulated from it (in every domain three strengths and three
 // difficulties marked, for a boy and for a girl, with the baseline, the goal
-// and the objectives with every member's method), so that a reader can
-// proofread both genders and the joined texts, and ends with a short summary.
+// and the objectives with every member's method), then the accommodations, so
+// that a reader can proofread both genders and the joined texts, and ends with
+// a short summary.
 // Usage: node tools/proofread-lib.js [domain-id ...]
 // The full print is kept in docs/proofread/library.txt.
 "use strict";
@@ -138,6 +139,11 @@ if (!only.length) {
   console.log("\n=== דרכי עבודה כלליות ===");
   for (const r of LIB.ROLES) {
     (LIB.GEN[r.k] || []).forEach((t, i) => { note("generic", t); both(`${r.k}${i}`, t); });
+  }
+  console.log("\n=== התאמות בדרכי הוראה והיבחנות ===");
+  for (const [g, head] of [["teach", " בדרכי ההוראה:"], ["test", " בהיבחנות:"]]) {
+    console.log(head);
+    (LIB.ACC || []).filter((a) => a.g === g).forEach((a) => { note("accommodation", a.t); both(a.id, a.t); });
   }
 }
 
