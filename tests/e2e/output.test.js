@@ -446,7 +446,10 @@ test("backups: the list newest first, restore with its confirmation replaces pla
   assert.deepEqual(await page.locator("#sl .si b").allTextContents(), ["אורי", "בתיה"]);
   assert.equal(await page.inputValue("#fName"), "בתיה");
 
-  // A day that is gone: the server's message in the error style.
+  // A day that is gone: the server's message in the error style. The list
+  // shown is the one drawn now, not the one left from before, whose drawing
+  // could come after the file is gone.
+  await page.evaluate(() => { document.getElementById("blist").textContent = ""; });
   await page.click("#backupBtn");
   await page.locator("#blist .bk").first().waitFor();
   fs.unlinkSync(path.join(bdir, "data-2025-12-31.json"));
