@@ -382,8 +382,17 @@ test("killed at random moments during saves by plan, by settings and whole, and 
     // depends on the build's speed: the sanitizer's, or under Wine).
     assert.ok(inFlight >= kills * 0.9, `saves were under way at ${inFlight} of ${kills} kills`);
     assert.ok(snapshotsSeen >= 50, `snapshots were written and trimmed (${snapshotsSeen} at most)`);
+    // A kill between a snapshot and its trimming leaves one more each time;
+    // the next snapshot of a run that goes on trims them all.
+    const last = await new App({ home }).start();
+    try {
+      const r = await last.api("/api/settings", { base: (await last.api("/api/rev")).json.rev, set: { school: "end" } });
+      assert.equal(r.status, 200, r.body);
+    } finally {
+      await last.stop();
+    }
     const names = fs.readdirSync(path.join(cfg, "history"));
-    assert.ok(names.filter((n) => /^\d{13}\.json$/.test(n)).length <= 51, "trimmed to the newest 50 (and today's)");
+    assert.ok(names.filter((n) => /^\d{13}\.json$/.test(n)).length <= 50, "trimmed to the newest 50 (all of today)");
   } finally {
     fs.rmSync(home, { recursive: true, force: true });
   }
