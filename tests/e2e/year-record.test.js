@@ -145,7 +145,10 @@ test("a teacher's year: entries and chart, statuses, meetings, the progress repo
   await page.evaluate(() => document.getElementById("rvSec").scrollIntoView());
   await h.shot(page, "year-meetings", { clip: await page.locator("#rvSec").boundingBox() });
   await end.locator("[data-rvrm]").click();
-  d = await h.waitData(app, (x) => x.students[0].reviews.length === 1 && x.students[0].reviews[0].decisions.length > 5);
+  // One meeting stored, and the summary typed after the second one was added:
+  // only the data after the removal holds both (before it, one meeting and no summary).
+  d = await h.waitData(app, (x) => x.students[0].reviews.length === 1 && x.students[0].reviews[0].decisions.length > 5 &&
+    x.students[0].areas[0].summary !== "");
   assert.deepEqual(d.students[0].reviews.map((r) => [r.kind, r.date, r.people, r.parents]),
     [["mid", "2027-02-10", "מירב כהן, יואב המחנך", true]]);
   assert.equal(d.students[0].areas[0].summary, "השנה נועה הגיעה לקריאה שוטפת.");
