@@ -313,6 +313,8 @@ test("nothing is saved before the stored plans arrive; the model's limits hold w
 
   // 12 areas: the picker does not open.
   const p3 = await fresh({ students: [{ name: "רב תחומים", areas: Array.from({ length: 12 }, () => area("read")) }] });
+  // Every block drawn first: a body drawn as it comes into view moves the button under the pointer.
+  await h.drawAreas(p3);
   await p3.click("#addArea");
   assert.equal(await p3.locator("#domDlg").isVisible(), false);
   assert.equal(await p3.textContent("#toastText"), "בתוכנית אחת אפשר עד 12 תחומים.");
